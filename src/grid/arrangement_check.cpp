@@ -1,0 +1,70 @@
+#include "grid/arrangement_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include "grid/field_grid.h"
+#include "grid/gauss_contour.h"
+#include "grid/scaling.h"
+
+namespace {
+
+std::string Format(const char* format, double a, double b = 0) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+bool AllLengthsFinite(const CoilModel& c) {
+    const double values[] = {c.AcF,  c.Ceil,  c.Wall, c.PriH,  c.PriD0, c.PriD,   c.PriH1,  c.StriH,
+                             c.StriD, c.SecB, c.SecD, c.SecL,  c.TermH, c.TermR,  c.TermD,  c.TermH2,
+                             c.TermR2, c.TermD2, c.Htot, c.g0};
+    for (const double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+double PhysicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+std::string ScalingFault(const CoilModel& user) {
+    const double radius = SecondaryRadiusCells(user);
+    if (radius >= 1 && std::isfinite(radius)) return {};
+    return Format(" The secondary's radius is %.3f grid cells, less than one cell: choose a larger grid size or "
+                  "a larger secondary diameter.\n",
+                  std::isfinite(radius) ? radius : 0.0);
+}
+
+std::string ArrangementFault(const CoilModel& c) {
+    if (!AllLengthsFinite(c) || c.AcF <= 0)
+        return " The sizes are too far apart to share one grid (a length in cells is out of range): choose other "
+               "sizes or another grid size.\n";
+    const double bytes = FieldGridBytes(c.Wall, c.Ceil);
+    const double memory = PhysicalMemoryBytes();
+    if (c.Wall + 4.0 > 2147483647.0 || c.Ceil + 4.0 > 2147483647.0 || (memory > 0 && bytes > memory))
+        return Format(" The grid needs %.0f MB of memory, more than this machine's %.0f MB: choose a smaller grid "
+                      "size.\n",
+                      bytes / 1e6, memory / 1e6);
+    if (c.SecL == 0)
+        return " The secondary is shorter than half a grid cell, too short to carry its voltage profile: choose a "
+               "longer secondary or a larger grid size.\n";
+    const double Q = c.PriD / 2.0 - c.SecD / 2.0;
+    if (Q == 0 && c.PriD0 <= c.PriD)
+        return Format(" The primary's outer diameter equals the secondary's diameter (%.0f cells), so the slope of "
+                      "the primary is undefined: choose another primary diameter or another grid size.\n",
+                      c.PriD);
+    const int xsize = static_cast<int>(c.Wall) + 4;
+    const int ysize = static_cast<int>(c.Ceil) + 4;
+    if (c.g0 < 0 || !GaussContourFits(c, xsize, ysize))
+        return Format(" The Gauss sphere around the coil (radius %.0f cells, centred %.1f cells above the floor) "
+                      "does not fit in the room: choose a higher ceiling, a lower primary or a larger room.\n",
+                      c.g0, ContourCentre(c));
+    return {};
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "dialogue/coil_model.h"
+
+// The secondary's radius in cells at the dialogue's scale; the final scale rounds it down to whole cells.
+double SecondaryRadiusCells(const CoilModel& user);
+
+// Returns the coil with every length converted into grid cells: the scale is first lowered so that the
+// secondary's radius is a whole number of cells, heights and the room become whole cells, the secondary's
+// diameter and the terminals' sizes keep their fractions; Htot and g0 are derived from the converted values.
+// Needs a secondary radius of at least one cell.
+CoilModel ScaleToGrid(const CoilModel& user);
+
+// Creates output.txt afresh with the run header: the answers in the user's unit and the column labels of the
+// pass lines. Stops the run when the file cannot be written.
+void WriteRunHeader(const CoilModel& user);

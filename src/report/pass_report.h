@@ -1,0 +1,10 @@
+#pragma once
+
+#include "run/pass_state.h"
+
+// The stress line left by the previous pass, then the pass line, on the console and appended to output.txt;
+// the capacitance of this pass becomes the previous one. Stops the run when output.txt refuses the line.
+void ReportPass(PassState& pass);
+
+// The pass line itself: sweeps, capacitance in picofarads, change in percent, frequency in hertz.
+int FormatPassLine(const PassState& pass, char* line, int size);

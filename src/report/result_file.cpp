@@ -1,0 +1,37 @@
+#include "report/result_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+void WarnOnce(const char* name, int error) {
+    static std::set<std::string> warned;
+    if (!warned.insert(name).second) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "tcfreq: warning: cannot write %s: %s; the run goes on without it\n", name,
+                 std::strerror(error));
+}
+
+}  // namespace
+
+bool WriteResultFile(const char* name, const std::function<void(std::FILE*)>& write) {
+    const std::string temporary = std::string(name) + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "w");
+    if (out == nullptr) {
+        WarnOnce(name, errno);
+        return false;
+    }
+    write(out);
+    int error = std::ferror(out) ? (errno != 0 ? errno : EIO) : 0;
+    if (std::fclose(out) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), name) != 0) error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        WarnOnce(name, error);
+        return false;
+    }
+    return true;
+}

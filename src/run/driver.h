@@ -1,0 +1,4 @@
+#pragma once
+
+// The whole run, from the banner to the final prompt; returns the exit status.
+int RunCalculator();

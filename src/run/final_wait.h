@@ -1,0 +1,5 @@
+#pragma once
+
+// Asks for a word and waits for it at the user's terminal, whatever the answers came from; without a terminal,
+// or at its end of input, the wait ends at once.
+void WaitForKey();
