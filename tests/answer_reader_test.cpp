@@ -1,3 +1,112 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "dialogue/answer_source.h"
-TEST(X, Y) {}
+
+namespace {
+
+struct FloatCase {
+    const char* line;
+    bool taken;
+    float value;
+};
+
+TEST(AnswerReader, TakesTheNumberAtTheStartOfTheLine) {
+    const FloatCase cases[] = {
+        {"12.5 inches\n", true, 12.5f}, {"1e2\n", true, 100.0f},   {"  7\n", true, 7.0f},
+        {"\t-3.25\r\n", true, -3.25f},  {"+.5\n", true, 0.5f},     {"0x10\n", true, 16.0f},
+        {"1,5\n", true, 1.0f},          {"\n", false, 0},          {"inches\n", false, 0},
+        {"  *5\n", false, 0},           {".\n", false, 0},         {"-\n", false, 0},
+        {"\r\n", false, 0},             {"", false, 0},
+    };
+    for (const FloatCase& c : cases) {
+        float field = -42;
+        EXPECT_EQ(ScanFloat(c.line, field), c.taken) << c.line;
+        EXPECT_EQ(field, c.taken ? c.value : -42.0f) << c.line;
+    }
+}
+
+TEST(AnswerReader, SpellingsOfNumbersThatAreNotFiniteStillScan) {
+    // The questions refuse them; the reader only takes what the line says.
+    float field = 0;
+    ASSERT_TRUE(ScanFloat("inf\n", field));
+    EXPECT_TRUE(std::isinf(field));
+    ASSERT_TRUE(ScanFloat("1e39\n", field));
+    EXPECT_TRUE(std::isinf(field));
+    ASSERT_TRUE(ScanFloat("nan\n", field));
+    EXPECT_TRUE(std::isnan(field));
+    ASSERT_TRUE(ScanFloat("-0\n", field));
+    EXPECT_TRUE(std::signbit(field));
+}
+
+TEST(AnswerReader, IntegersStopAtTheFirstCharacterThatIsNotADigit) {
+    const struct {
+        const char* line;
+        bool taken;
+        int value;
+    } cases[] = {
+        {"3.9\n", true, 3},  {" 2\n", true, 2},  {"-4\n", true, -4}, {"+5x\n", true, 5},
+        {"x\n", false, 0},   {"\n", false, 0},   {"99999999999999\n", true, 2147483647},
+        {"-99999999999999\n", true, -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        int field = -42;
+        EXPECT_EQ(ScanInt(c.line, field), c.taken) << c.line;
+        EXPECT_EQ(field, c.taken ? c.value : -42) << c.line;
+    }
+}
+
+// An answer source over a string, as if it were input.txt.
+struct StringSource {
+    explicit StringSource(const std::string& text) : storage(text) {
+        source.in = fmemopen(storage.data(), storage.size(), "r");
+        source.fromFile = true;
+    }
+    std::string storage;
+    AnswerSource source;
+};
+
+TEST(AnswerReader, SkipsCommentLinesAndKeepsTheFieldOnLinesWithoutANumber) {
+    StringSource answers("* grid size\n*\n500\n\nletters\n  * not a comment\n3\n");
+    float field = 0;
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 500.0f);
+    ReadAnswer(answers.source, field);  // empty line
+    EXPECT_EQ(field, 500.0f);
+    ReadAnswer(answers.source, field);  // letters
+    EXPECT_EQ(field, 500.0f);
+    ReadAnswer(answers.source, field);  // a blank before the asterisk: an answer without a number
+    EXPECT_EQ(field, 500.0f);
+    EXPECT_FALSE(answers.source.exhausted);
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 3.0f);
+    ReadAnswer(answers.source, field);  // end of the answers: the field stays
+    EXPECT_EQ(field, 3.0f);
+    EXPECT_TRUE(answers.source.exhausted);
+}
+
+TEST(AnswerReader, ALineLongerThanTheBufferIsTakenAsTwoAnswers) {
+    // 255 characters fit the buffer; the rest of the line is the next answer.
+    const std::string line = std::string(254, ' ') + "1" + "25 and the rest" + std::string(30, 'x') + "\n";
+    StringSource answers(line + "7\n");
+    float field = 0;
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 1.0f);
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 25.0f);
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 7.0f);
+}
+
+TEST(AnswerReader, ALastLineWithoutANewlineIsStillAnAnswer) {
+    StringSource answers("12\n34");
+    int field = 0;
+    ReadAnswer(answers.source, field);
+    ReadAnswer(answers.source, field);
+    EXPECT_EQ(field, 34);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything the program printed up to the moment its calculation begins.
+std::string DialogueOf(const ProgramRun& run) {
+    const std::size_t end = run.out.find(kColumnLabels);
+    return end == std::string::npos ? run.out : run.out.substr(0, end + std::string(kColumnLabels).size());
+}
+
+struct Transcript {
+    const char* name;
+    const char* inputFile;  // copied in as input.txt, or piped when `piped`
+    bool piped;
+    const char* expected;
+};
+
+void PrintTo(const Transcript& t, std::ostream* os) { *os << t.name; }
+
+class DialogueTranscript : public testing::TestWithParam<Transcript> {};
+
+TEST_P(DialogueTranscript, MatchesTheExpectedConsoleByteForByte) {
+    const Transcript& t = GetParam();
+    ScratchFolder folder;
+    RunOptions options;
+    options.stopAfter = kColumnLabels;
+    options.timeoutSeconds = 10;
+    const std::string answers = ReadFile(Fixture(t.inputFile));
+    if (t.piped) {
+        options.piped = answers;
+    } else {
+        folder.Write("input.txt", answers);
+    }
+    const ProgramRun run = RunProgram(folder.path, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DialogueOf(run), ReadFile(Fixture(t.expected)));
+}
+
+// Worked example: every question once and the summary; the refusals: each message with its re-entry (the
+// messages without a newline put the repeated prompt on their line); piped answers: refused grid sizes, a
+// secondary too thin for the grid, a no, and a last cycle of empty lines that keeps the earlier answers.
+INSTANTIATE_TEST_SUITE_P(
+    Dialogues, DialogueTranscript,
+    testing::Values(Transcript{"WorkedExample", "../../examples/worked-example/input.txt", false,
+                               "dialogue/worked-example.out"},
+                    Transcript{"Refusals", "dialogue/refusals/input.txt", false, "dialogue/refusals.out"},
+                    Transcript{"BareCoilWithWarnings", "dialogue/bare-with-warnings/input.txt", false,
+                               "dialogue/bare-with-warnings.out"},
+                    Transcript{"PipedRestarts", "dialogue/piped-restart.in", true, "dialogue/piped-restart.out"}),
+    [](const testing::TestParamInfo<Transcript>& info) { return std::string(info.param.name); });
+
+TEST(RunHeader, WorkedExampleHeaderOfOutputTxt) {
+    ScratchFolder folder;
+    folder.Write("input.txt", ReadFile(Fixture("../../examples/worked-example/input.txt")));
+    RunOptions options;
+    options.stopAfter = kColumnLabels;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-header.txt")));
+}
+
+}  // namespace

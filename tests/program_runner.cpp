@@ -1,0 +1,130 @@
+#include "program_runner.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path Fixture(const std::string& relative) { return fs::path(TCFREQ_FIXTURES) / relative; }
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tcfreq-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
+
+void ScratchFolder::Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path / name, std::ios::binary) << text;
+}
+
+std::string ScratchFolder::Read(const std::string& name) const { return ReadFile(path / name); }
+
+ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
+    int outPipe[2];
+    int inPipe[2] = {-1, -1};
+    if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.piped && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+    const fs::path errFile = folder / ".stderr";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();  // no controlling terminal: /dev/tty cannot be opened
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        if (options.piped) {
+            dup2(inPipe[0], 0);
+            close(inPipe[0]);
+            close(inPipe[1]);
+        } else if (options.stdinKind == Stdin::Closed) {
+            close(0);
+        } else {
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            close(null);
+        }
+        dup2(outPipe[1], 1);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        close(err);
+        execl(TCFREQ_BINARY, "tcfreq", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outPipe[1]);
+    std::thread feeder;
+    if (options.piped) {
+        close(inPipe[0]);
+        std::signal(SIGPIPE, SIG_IGN);
+        // Fed from a thread of its own, so that a program busy writing its output never waits on us.
+        feeder = std::thread([fd = inPipe[1], text = *options.piped] {
+            WriteAll(fd, text);
+            close(fd);
+        });
+    }
+
+    ProgramRun run;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
+    bool killed = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            run.timedOut = true;
+            break;
+        }
+        pollfd fd{outPipe[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(outPipe[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+        if (!options.stopAfter.empty() && run.out.find(options.stopAfter) != std::string::npos) {
+            killed = true;
+            break;
+        }
+    }
+    if (killed || run.timedOut) kill(child, SIGKILL);
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (feeder.joinable()) feeder.join();
+    if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.err = ReadFile(errFile);
+    fs::remove(errFile);
+    return run;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Runs the built program in a folder of its own, detached from any terminal (so the final wait ends at once),
+// and collects what it printed.
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int status = -1;        // exit status, or -1 when it did not exit by itself
+    bool timedOut = false;
+};
+
+enum class Stdin { Empty, Closed };
+
+struct RunOptions {
+    std::optional<std::string> piped;     // answers on standard input; otherwise Stdin below
+    Stdin stdinKind = Stdin::Empty;
+    std::string stopAfter;                // kill the program once its output holds this text
+    double timeoutSeconds = 30;
+};
+
+ProgramRun RunProgram(const std::filesystem::path& folder, const RunOptions& options = {});
+
+// A fresh empty folder under the system's temporary folder, removed when the object goes.
+struct ScratchFolder {
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path path;
+    void Write(const std::string& name, const std::string& text) const;
+    std::string Read(const std::string& name) const;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+std::filesystem::path Fixture(const std::string& relative);
+
+// The marker the program prints right before its calculation begins.
+inline const char* const kColumnLabels = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\n";
