@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "answers.h"
+#include "grid/arrangement_check.h"
+#include "grid/scaling.h"
+
+namespace {
+
+TEST(Scaling, WorkedExampleInCells) {
+    const CoilModel user = AnsweredCoil(WorkedAnswers({{1, "500"}}));
+    EXPECT_EQ(user.AcF, 6.588078458684124);
+    EXPECT_EQ(user.SecInd, 0.025f);
+    EXPECT_EQ(user.TermH, 32.0f);  // 0 puts the first terminal on top of the winding
+    EXPECT_EQ(user.TermR, 2.0f);
+
+    const CoilModel c = ScaleToGrid(user);
+    EXPECT_DOUBLE_EQ(c.AcF, 28 / 4.5);
+    EXPECT_EQ(c.AcF, 6.222222222222222);
+    const struct {
+        const char* name;
+        float cells;
+        float expected;
+    } lengths[] = {
+        {"Ceil", c.Ceil, 597},  {"Wall", c.Wall, 373},   {"PriH", c.PriH, 62},     {"PriD0", c.PriD0, 50},
+        {"PriD", c.PriD, 149},  {"PriH1", c.PriH1, 87},  {"StriH", c.StriH, 0},    {"StriD", c.StriD, 0},
+        {"SecB", c.SecB, 75},   {"SecD", c.SecD, 28},    {"SecL", c.SecL, 124},    {"TermH", c.TermH, 199},
+        {"TermR", c.TermR, 12.444445f}, {"TermD", c.TermD, 74.666664f}, {"TermH2", c.TermH2, 199},
+        {"TermR2", c.TermR2, 0}, {"TermD2", c.TermD2, 0}, {"Htot", c.Htot, 248.77777f}, {"g0", c.g0, 174},
+    };
+    for (const auto& l : lengths) EXPECT_EQ(l.cells, l.expected) << l.name;
+    EXPECT_EQ(ArrangementFault(c), "");
+}
+
+TEST(Scaling, ARadiusOfWholeCellsKeepsTheScale) {
+    CoilModel user{};
+    user.Acc = 100;
+    user.Ceil = 100;
+    user.Wall = 100;
+    user.SecD = 10;
+    user.AcF = std::sqrt(100.0 * 100.0 / 100 / 100);
+    const CoilModel c = ScaleToGrid(user);
+    EXPECT_EQ(c.AcF, 1.0);
+    EXPECT_EQ(c.SecD, 10.0f);
+}
+
+TEST(Scaling, HtotIsTheHigherReachOfTheTwoTerminals) {
+    // At one cell per inch: terminal 1 reaches 40 + 2 + 6 = 48 cells; terminal 2 reaches 44 + 4 = 48, then 50.
+    CoilModel user{};
+    user.Acc = 100;
+    user.Ceil = 100;
+    user.Wall = 100;
+    user.SecD = 10;
+    user.AcF = 1;
+    user.TermH = 40;
+    user.TermR = 2;
+    user.TermD = 12;
+    user.TermH2 = 44;
+    user.TermR2 = 4;
+    EXPECT_EQ(ScaleToGrid(user).Htot, 48.0f);
+    user.TermH2 = 46;
+    EXPECT_EQ(ScaleToGrid(user).Htot, 50.0f);
+    user.TermH2 = 30;
+    EXPECT_EQ(ScaleToGrid(user).Htot, 48.0f);
+}
+
+TEST(Scaling, ABareCoilReachesTheTopOfItsWinding) {
+    const CoilModel user = AnsweredCoil("100\n3\n1\n96\n60\n10\n8\n24\n14\n0\n0\n12\n4.5\n20\n25\n1\n1\n");
+    EXPECT_EQ(user.Bare, 1.0f);
+    EXPECT_EQ(user.TermH, 32.0f);
+    EXPECT_EQ(user.TermH2, 32.0f);
+    const CoilModel c = ScaleToGrid(user);
+    EXPECT_EQ(c.Htot, c.TermH);
+}
+
+TEST(Scaling, SecondariesThinnerThanACellAreRefused) {
+    for (const char* diameter : {"0", "0.1"}) {
+        const CoilModel user = AnsweredCoil(WorkedAnswers({{13, diameter}}));
+        EXPECT_NE(ScalingFault(user).find("larger grid size"), std::string::npos) << diameter;
+    }
+    EXPECT_EQ(ScalingFault(AnsweredCoil(WorkedAnswers())), "");
+}
+
+}  // namespace
