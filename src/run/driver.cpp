@@ -19,6 +19,7 @@
 #include "run/pass_state.h"
 #include "run/run_stop.h"
 #include "solver/charge.h"
+#include "solver/fast_relax.h"
 #include "solver/relax.h"
 
 namespace {
@@ -82,7 +83,11 @@ int RunCalculator() {
     DumpCellKinds(grid, cells);
     PassState pass;
     do {
+#ifdef TCFREQ_LITERAL_KERNEL
         RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
+#else
+        FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, RelaxThreads());
+#endif
         PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
         ReportPass(pass);
         DumpPotentials(grid, cells);
