@@ -171,8 +171,8 @@ inline void Pause() {
 #endif
 }
 
-// Every thread waits here for all the others after each step. The steps are short, so the waiters spin a while
-// before they sleep; when there are more threads than cores they go to sleep almost at once.
+// Every thread waits here for all the others after each phase of a block. Phases are short, so the waiters spin
+// a while before they sleep; when there are more threads than cores they go to sleep almost at once.
 class StepBarrier {
 public:
     StepBarrier(unsigned threads, bool spin) : threads_(threads), spins_(spin ? 20000 : 50) {}
@@ -187,7 +187,12 @@ public:
         }
         for (int spin = 0; spin < spins_; ++spin) {
             if (generation_.load(std::memory_order_acquire) != generation) return;
-            Pause();
+            // A long wait usually means a thread of ours lost its core to another program: offer it ours.
+            if (spin < 1000) {
+                Pause();
+            } else {
+                std::this_thread::yield();
+            }
         }
         while (generation_.load(std::memory_order_acquire) == generation)
             generation_.wait(generation, std::memory_order_acquire);
@@ -200,25 +205,129 @@ private:
     int spins_;
 };
 
+// The steps go in blocks of a few. For a block the relaxed columns are cut into one run per thread, with equal
+// work at the block's middle step. Each thread first takes its run through all the block's steps, narrowing by one
+// column per step at every cut, so that it needs nothing from its neighbours; then the wedges around the cuts are
+// filled in, each by one thread. Within its run a thread goes through the steps skewed, step j on the column j
+// behind step 0, so that the few columns it is working on stay in its cache.
 class Relaxation {
 public:
+    static constexpr int kRunsPerThread = 2;
+
     Relaxation(FieldGrid& grid, const Schedule& schedule, Workspace& work, Kernels kernels, unsigned threads)
         : grid_(grid), schedule_(schedule), work_(work), kernels_(kernels), threads_(threads),
-          barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())) {}
+          barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
+          runs_(threads == 1 ? 1 : static_cast<int>(threads) * kRunsPerThread),
+          deepest_(DeepestBlock(work.rows())) {}
 
     void Run(unsigned thread) {
-        std::vector<int> counts(static_cast<std::size_t>(schedule_.RelaxedColumns()));
         CopyIn(thread);
         barrier_.ArriveAndWait();
-        for (std::int64_t t = schedule_.FirstStep(); t <= schedule_.LastStep(); ++t) {
-            Step(t, thread, counts);
-            barrier_.ArriveAndWait();
+        std::vector<int> cuts(static_cast<std::size_t>(runs_) + 1);
+        std::vector<std::int64_t> work(static_cast<std::size_t>(schedule_.RelaxedColumns()) + 1);
+        for (std::int64_t t0 = schedule_.FirstStep(); t0 <= schedule_.LastStep();) {
+            const int steps = PlanBlock(t0, cuts, work);
+            if (runs_ == 1) {
+                RelaxRun(0, t0, steps, cuts);
+            } else {
+                for (int run = nextRun_.fetch_add(1); run < runs_; run = nextRun_.fetch_add(1))
+                    RelaxRun(run, t0, steps, cuts);
+                barrier_.ArriveAndWait();
+                if (thread == 0) nextRun_.store(0, std::memory_order_relaxed);
+                for (int cut = nextCut_.fetch_add(1) + 1; cut < runs_; cut = nextCut_.fetch_add(1) + 1)
+                    RelaxWedge(t0, steps, cuts[static_cast<std::size_t>(cut)]);
+                barrier_.ArriveAndWait();
+                if (thread == 0) nextCut_.store(0, std::memory_order_relaxed);
+            }
+            t0 += steps;
         }
         CopyOut(thread);
     }
 
 private:
-    // This thread's share of the columns when the work is shared out by columns.
+    // Steps per block when the runs are wide enough: as many as keep the columns of the skew, about 5 bytes a row
+    // each, within a quarter of a megabyte.
+    static int DeepestBlock(int rows) {
+        const int columns = (256 * 1024) / (5 * std::max(rows, 1));
+        return std::clamp(columns - 3, 1, 32);
+    }
+
+    // Cuts the relaxed columns into runs [cuts[k], cuts[k + 1]) and returns the block's number of steps, which the
+    // narrowest run bounds: a run between two cuts narrows by two columns a step, one at the edge by one.
+    int PlanBlock(std::int64_t t0, std::vector<int>& cuts, std::vector<std::int64_t>& work) const {
+        const unsigned runs = static_cast<unsigned>(runs_);
+        const int columns = schedule_.RelaxedColumns();
+        const std::int64_t middle = std::min(t0 + deepest_ / 2, schedule_.LastStep());
+        work[0] = 0;
+        for (int x = 0; x < columns; ++x) {
+            int i0 = 0;
+            int i1 = 0;
+            schedule_.Span(middle, x, i0, i1);
+            work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + (i1 - i0);
+        }
+        const std::int64_t total = work[static_cast<std::size_t>(columns)];
+        cuts[0] = 0;
+        int x = 0;
+        for (unsigned k = 1; k < runs; ++k) {
+            if (total > 0) {
+                const std::int64_t share = total * k / runs;
+                while (x < columns && work[static_cast<std::size_t>(x)] < share) ++x;
+            } else {
+                x = static_cast<int>(static_cast<std::int64_t>(columns) * k / runs);
+            }
+            cuts[k] = x;
+        }
+        cuts[runs] = columns;
+        int depth = deepest_ - 1;  // steps beyond the first
+        for (unsigned k = 0; k < runs && runs > 1; ++k) {
+            const int width = cuts[k + 1] - cuts[k];
+            depth = std::min(depth, k == 0 || k + 1 == runs ? width : width / 2);
+        }
+        return static_cast<int>(std::min<std::int64_t>(depth + 1, schedule_.LastStep() - t0 + 1));
+    }
+
+    // This thread's run through the block, skewed: at position s, step t0 + j relaxes column s - j.
+    void RelaxRun(int run, std::int64_t t0, int steps, const std::vector<int>& cuts) {
+        const int lo = cuts[static_cast<std::size_t>(run)];
+        const int hi = cuts[static_cast<std::size_t>(run) + 1];
+        const int narrowsLeft = run > 0 ? 1 : 0;
+        const int narrowsRight = run + 1 < runs_ ? 1 : 0;
+        for (int s = lo; s < hi + steps - 1; ++s) {
+            for (int j = 0; j < steps; ++j) {
+                const int x = s - j;
+                if (x < lo + narrowsLeft * j) break;
+                if (x < hi - narrowsRight * j) RelaxColumn(t0 + j, x);
+            }
+        }
+    }
+
+    // The wedge that the runs left around a cut: step t0 + j relaxes the 2j columns centred on it.
+    void RelaxWedge(std::int64_t t0, int steps, int cut) {
+        for (int j = 1; j < steps; ++j)
+            for (int x = cut - j; x < cut + j; ++x) RelaxColumn(t0 + j, x);
+    }
+
+    void RelaxColumn(std::int64_t t, int x) {
+        int i0 = 0;
+        int i1 = 0;
+        schedule_.Span(t, x, i0, i1);
+        if (i1 <= i0) return;
+        const int parity = schedule_.Parity(t, x);
+        const float* other = work_.Half(x, 1 - parity);
+        const HalfColumn h{work_.Half(x, parity),
+                           x > 0 ? work_.Half(x - 1, parity) : nullptr,
+                           work_.Half(x + 1, parity),
+                           other + parity,
+                           other + parity - 1,
+                           work_.Relaxed(x, parity)};
+        if (x == 0) {
+            kernels_.axis(h, i0, i1);
+        } else {
+            kernels_.interior(h, i0, i1, static_cast<float>(8 * x));
+        }
+    }
+
+    // This thread's share of the columns for copying in and out.
     void Columns(unsigned thread, int columns, int& x0, int& x1) const {
         x0 = static_cast<int>(static_cast<std::int64_t>(columns) * thread / threads_);
         x1 = static_cast<int>(static_cast<std::int64_t>(columns) * (thread + 1) / threads_);
@@ -250,56 +359,16 @@ private:
         }
     }
 
-    // Shares the step's cells out evenly: this thread takes cells [total * thread / threads, total * (thread + 1)
-    // / threads) of them, counted column after column.
-    void Step(std::int64_t t, unsigned thread, std::vector<int>& counts) {
-        const int columns = schedule_.RelaxedColumns();
-        std::int64_t total = 0;
-        for (int x = 0; x < columns; ++x) {
-            int i0 = 0;
-            int i1 = 0;
-            schedule_.Span(t, x, i0, i1);
-            counts[static_cast<std::size_t>(x)] = i1 - i0;
-            total += i1 - i0;
-        }
-        const std::int64_t begin = total * thread / threads_;
-        const std::int64_t end = total * (thread + 1) / threads_;
-        std::int64_t before = 0;  // cells in the columns left of x
-        for (int x = 0; x < columns && before < end; ++x) {
-            const int count = counts[static_cast<std::size_t>(x)];
-            if (before + count > begin && count > 0) {
-                int i0 = 0;
-                int i1 = 0;
-                schedule_.Span(t, x, i0, i1);
-                const int from = i0 + static_cast<int>(std::max<std::int64_t>(0, begin - before));
-                const int to = i0 + static_cast<int>(std::min<std::int64_t>(count, end - before));
-                Relax(x, schedule_.Parity(t, x), from, to);
-            }
-            before += count;
-        }
-    }
-
-    void Relax(int x, int parity, int i0, int i1) {
-        const float* other = work_.Half(x, 1 - parity);
-        HalfColumn h{work_.Half(x, parity),
-                     x > 0 ? work_.Half(x - 1, parity) : nullptr,
-                     work_.Half(x + 1, parity),
-                     other + parity,
-                     other + parity - 1,
-                     work_.Relaxed(x, parity)};
-        if (x == 0) {
-            kernels_.axis(h, i0, i1);
-        } else {
-            kernels_.interior(h, i0, i1, static_cast<float>(8 * x));
-        }
-    }
-
     FieldGrid& grid_;
     const Schedule& schedule_;
     Workspace& work_;
     Kernels kernels_;
     unsigned threads_;
     StepBarrier barrier_;
+    int runs_;
+    int deepest_;
+    alignas(64) std::atomic<int> nextRun_{0};
+    alignas(64) std::atomic<int> nextCut_{0};
 };
 
 }  // namespace
@@ -310,7 +379,9 @@ void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsign
     const int yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
     if (yEnd <= 1) return;
     const int xEnd = FirstNotBelow(Wall, grid.xsize - 1);
-    threads = std::max(1u, threads);
+    // Threads with fewer columns each than this spend more time meeting than relaxing.
+    constexpr int kColumnsPerThread = 12;
+    threads = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
 
     const Schedule schedule(xEnd, yEnd, sweeps);
     Workspace work(xEnd + 1, yEnd + 1);

@@ -14,9 +14,10 @@ enum class RelaxInstructions { Widest, Scalar };
 // at step x + y + 2k (an axis cell at z + 2 + 2k), and the cells of one step are independent: each step is one
 // colour of a checkerboard, within the band of cells that have started and not finished their sweeps. For the
 // batch the potentials are kept with the even and the odd rows of each column apart, so that one colour of a
-// column is contiguous and takes vector instructions; each step is shared out among `threads` threads (at least
-// one) by its number of cells. The arithmetic is that of RelaxSweep, operation by operation, in double precision
-// with the same rounding points and a true division by 8x.
+// column is contiguous and takes vector instructions. The steps go in short blocks shared out among `threads`
+// threads (at least one; fewer when the room is too narrow to give each a dozen columns). The arithmetic is that
+// of RelaxSweep, operation by operation, in double precision with the same rounding points and a true division
+// by 8x.
 void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
                      RelaxInstructions instructions = RelaxInstructions::Widest);
 
