@@ -82,7 +82,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
         close(err);
-        execl(TCFREQ_BINARY, "tcfreq", static_cast<char*>(nullptr));
+        execl(options.binary, "tcfreq", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(outPipe[1]);

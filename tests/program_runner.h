@@ -20,6 +20,7 @@ struct RunOptions {
     Stdin stdinKind = Stdin::Empty;
     std::string stopAfter;                // kill the program once its output holds this text
     double timeoutSeconds = 30;
+    const char* binary = TCFREQ_BINARY;   // the program to run
 };
 
 ProgramRun RunProgram(const std::filesystem::path& folder, const RunOptions& options = {});
