@@ -113,19 +113,16 @@ void Fast(benchmark::State& state, int gridSize, unsigned threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Two seconds or more of each, so that a moment's load from other programs weighs little.
     const unsigned all = RelaxThreads();
+    auto timed = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2); };
     for (int gridSize : {200, 500, 1000, 2000}) {
         const std::string size = std::to_string(gridSize);
-        benchmark::RegisterBenchmark(("Literal/" + size).c_str(), Literal, gridSize)->UseManualTime()->Unit(
-            benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        timed(benchmark::RegisterBenchmark(("Literal/" + size).c_str(), Literal, gridSize));
+        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u));
         if (all > 1)
-            benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
-                                         gridSize, all)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            timed(benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
+                                               gridSize, all));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
