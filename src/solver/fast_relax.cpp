@@ -205,11 +205,12 @@ private:
     int spins_;
 };
 
-// The steps go in blocks of a few. For a block the relaxed columns are cut into one run per thread, with equal
-// work at the block's middle step. Each thread first takes its run through all the block's steps, narrowing by one
-// column per step at every cut, so that it needs nothing from its neighbours; then the wedges around the cuts are
-// filled in, each by one thread. Within its run a thread goes through the steps skewed, step j on the column j
-// behind step 0, so that the few columns it is working on stay in its cache.
+// The steps go in blocks of a few. For a block the relaxed columns are cut into runs, two per thread, with equal
+// work at the block's middle step. First every run is taken through all the block's steps, narrowing by one column
+// per step at every cut, so that it needs nothing from the runs beside it; then the wedges left around the cuts
+// are filled in. Threads take the next run or wedge as they come free, so that one which loses its core for a
+// while holds the others up less. Within a run the steps go skewed, step j on the column j behind step 0, so that
+// the few columns being worked on stay in the cache.
 class Relaxation {
 public:
     static constexpr int kRunsPerThread = 2;
@@ -286,7 +287,7 @@ private:
         return static_cast<int>(std::min<std::int64_t>(depth + 1, schedule_.LastStep() - t0 + 1));
     }
 
-    // This thread's run through the block, skewed: at position s, step t0 + j relaxes column s - j.
+    // One run through the block, skewed: at position s, step t0 + j relaxes column s - j.
     void RelaxRun(int run, std::int64_t t0, int steps, const std::vector<int>& cuts) {
         const int lo = cuts[static_cast<std::size_t>(run)];
         const int hi = cuts[static_cast<std::size_t>(run) + 1];
