@@ -64,6 +64,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     const pid_t child = fork();
     if (child == 0) {
         setsid();  // no controlling terminal: /dev/tty cannot be opened
+        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         if (chdir(folder.c_str()) != 0) _exit(127);
         if (options.piped) {
             dup2(inPipe[0], 0);
@@ -101,8 +102,16 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
     bool killed = false;
+    const auto start = std::chrono::steady_clock::now();
+    bool interrupted = options.interruptAfterSeconds <= 0;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!interrupted &&
+            std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(options.interruptAfterSeconds)) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!interrupted) left = std::min(left, std::chrono::milliseconds(1));
         if (left.count() <= 0) {
             run.timedOut = true;
             break;
@@ -124,6 +133,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     waitpid(child, &status, 0);
     if (feeder.joinable()) feeder.join();
     if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.err = ReadFile(errFile);
     fs::remove(errFile);
     return run;

@@ -15,6 +15,7 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
+#include "report/run_header.h"
 #include "run/final_wait.h"
 #include "run/pass_state.h"
 #include "run/run_stop.h"
