@@ -59,7 +59,11 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     int inPipe[2] = {-1, -1};
     if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.piped && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
-    const fs::path errFile = folder / ".stderr";
+    // Standard error goes to a file outside the folder, which the program may not be allowed to write.
+    std::string errPattern = (fs::temp_directory_path() / "tcfreq-stderr-XXXXXX").string();
+    const int err = mkstemp(errPattern.data());
+    if (err < 0) throw std::runtime_error("mkstemp failed");
+    const fs::path errFile = errPattern;
 
     const pid_t child = fork();
     if (child == 0) {
@@ -80,13 +84,13 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
         close(err);
         execl(TCFREQ_BINARY, "tcfreq", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(outPipe[1]);
+    close(err);
     std::thread feeder;
     if (options.piped) {
         close(inPipe[0]);
