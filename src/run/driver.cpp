@@ -58,7 +58,7 @@ void AnnounceCalculation(const CoilModel& cells) {
                     conductor.c_str());
     std::fputs(" Calculations are now under way!\n\n", stdout);
     std::fputs(" Type CONTROL-C to stop.\n\n", stdout);
-    std::fputs(" Pass     Ccalc (pF)          Change            Fcalc (Hz)\n", stdout);
+    std::fputs(kPassColumnLabels, stdout);
     std::fflush(stdout);
 }
 
