@@ -273,7 +273,7 @@ def field_figure(header, kinds, volts, kinds_path="diag.xls", volts_path="voutpu
 
     x = geo.x_of_full_column(np.arange(volts.shape[1]))
     y = geo.y_of_full_row(np.arange(volts.shape[0]))
-    levels = sorted(header.top_voltage * k / 10 for k in range(1, 10))
+    levels = sorted(header.top_voltage * k / 10 for k in range(1, 10)) if header.top_voltage else []
     if finite.size:
         levels = [v for v in levels if finite.min() < v < finite.max()]
     if levels:
