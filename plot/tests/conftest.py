@@ -16,7 +16,7 @@ WORKED_EXAMPLE = REPO / "examples" / "worked-example" / "input.txt"
 def plot_command():
     """The built tcfreq-plot when CTest names it, else the script under the running interpreter."""
     built = os.environ.get("TCFREQ_PLOT")
-    return [built] if built else [sys.executable, str(PLOT_DIR / "tcfreq_plot.py")]
+    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / "tcfreq_plot.py")]
 
 
 def run_plot(*args, cwd=None):
@@ -87,7 +87,7 @@ def small_run(tmp_path):
 @pytest.fixture(scope="session")
 def real_run(tmp_path_factory):
     """Result files of the worked example at grid size 100, made by the built tcfreq."""
-    binary = os.environ.get("TCFREQ_BINARY", str(REPO / "build" / "tcfreq"))
+    binary = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
     if not Path(binary).exists():
         pytest.fail(f"{binary} is missing: build tcfreq first or set TCFREQ_BINARY")
     folder = tmp_path_factory.mktemp("grid100")
