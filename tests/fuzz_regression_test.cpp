@@ -14,9 +14,9 @@ namespace {
 TEST(FuzzInputs, SeedsAndFoundFaultsRunThroughEveryStage) {
     int inputs = 0;
     for (const char* folder : {"fuzz/corpus", "fuzz/regressions"}) {
-        const fs::path inputs = fs::path(TCFREQ_TESTS_DIR) / folder;
-        if (!fs::is_directory(inputs)) continue;  // no fault found yet
-        for (const auto& entry : fs::directory_iterator(inputs)) {
+        const fs::path found = fs::path(TCFREQ_TESTS_DIR) / folder;
+        if (!fs::is_directory(found)) continue;  // no fault found yet
+        for (const auto& entry : fs::directory_iterator(found)) {
             const std::string bytes = ReadFile(entry.path());
             testing::internal::CaptureStdout();
             FuzzOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
