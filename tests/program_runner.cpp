@@ -59,11 +59,16 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     int inPipe[2] = {-1, -1};
     if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.piped && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
-    const fs::path errFile = folder / ".stderr";
+    // Standard error goes to a file outside the folder, which the program may not be allowed to write.
+    std::string errPattern = (fs::temp_directory_path() / "tcfreq-stderr-XXXXXX").string();
+    const int err = mkstemp(errPattern.data());
+    if (err < 0) throw std::runtime_error("mkstemp failed");
+    const fs::path errFile = errPattern;
 
     const pid_t child = fork();
     if (child == 0) {
         setsid();  // no controlling terminal: /dev/tty cannot be opened
+        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         if (chdir(folder.c_str()) != 0) _exit(127);
         if (options.piped) {
             dup2(inPipe[0], 0);
@@ -79,13 +84,13 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 2);
         close(err);
         execl(options.binary, "tcfreq", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(outPipe[1]);
+    close(err);
     std::thread feeder;
     if (options.piped) {
         close(inPipe[0]);
@@ -101,8 +106,16 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
     bool killed = false;
+    const auto start = std::chrono::steady_clock::now();
+    bool interrupted = options.interruptAfterSeconds <= 0;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!interrupted &&
+            std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(options.interruptAfterSeconds)) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!interrupted) left = std::min(left, std::chrono::milliseconds(1));
         if (left.count() <= 0) {
             run.timedOut = true;
             break;
@@ -124,6 +137,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     waitpid(child, &status, 0);
     if (feeder.joinable()) feeder.join();
     if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.err = ReadFile(errFile);
     fs::remove(errFile);
     return run;

@@ -10,6 +10,7 @@ struct ProgramRun {
     std::string out;
     std::string err;
     int status = -1;        // exit status, or -1 when it did not exit by itself
+    int signal = 0;         // the signal that ended it, if one did
     bool timedOut = false;
 };
 
@@ -20,6 +21,8 @@ struct RunOptions {
     Stdin stdinKind = Stdin::Empty;
     std::string stopAfter;                // kill the program once its output holds this text
     double timeoutSeconds = 30;
+    double interruptAfterSeconds = 0;     // send SIGINT (the interrupt key) this long after the start
+    bool unprivileged = false;            // run as nobody when the tests run as root, so permissions hold
     const char* binary = TCFREQ_BINARY;   // the program to run
 };
 

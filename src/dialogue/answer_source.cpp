@@ -20,6 +20,7 @@ bool StandardInputReadable() {
 
 // Fills the buffer with the next line that is not a comment; false when the answers have ended.
 bool ReadAnswerLine(AnswerSource& source, char (&buffer)[kLineBuffer]) {
+    std::fflush(stdout);  // the prompt, which may lack a newline, shows before we wait for its answer
     for (;;) {
         buffer[0] = '\0';
         if (source.exhausted || std::fgets(buffer, kLineBuffer, source.in) == nullptr) {

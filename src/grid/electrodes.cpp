@@ -20,7 +20,7 @@ public:
         int x = 0;
         int y = 0;
         if (TruncIndex(column, xsize_, x) && TruncIndex(row, ysize_, y)) {
-            layout_.cells.push_back({x, y, static_cast<float>(V)});
+            layout_.cells.push_back({x, y, static_cast<float>(V), conductor_});
         } else {
             Cut();
         }

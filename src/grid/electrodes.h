@@ -10,6 +10,7 @@ struct PaintedCell {
     int x;
     int y;
     float V;
+    const char* conductor;
 };
 
 // The conductors as they land on a grid of xsize by ysize cells, in painting order (a later cell wins), the

@@ -10,7 +10,3 @@ double SecondaryRadiusCells(const CoilModel& user);
 // diameter and the terminals' sizes keep their fractions; Htot and g0 are derived from the converted values.
 // Needs a secondary radius of at least one cell.
 CoilModel ScaleToGrid(const CoilModel& user);
-
-// Creates output.txt afresh with the run header: the answers in the user's unit and the column labels of the
-// pass lines. Stops the run when the file cannot be written.
-void WriteRunHeader(const CoilModel& user);

@@ -2,6 +2,9 @@
 
 #include "run/pass_state.h"
 
+// The labels above the pass lines, on the console and at the end of the header of output.txt.
+inline constexpr const char* kPassColumnLabels = " Pass     Ccalc (pF)          Change            Fcalc (Hz)\n";
+
 // The stress line left by the previous pass, then the pass line, on the console and appended to output.txt;
 // the capacitance of this pass becomes the previous one. Stops the run when output.txt refuses the line.
 void ReportPass(PassState& pass);

@@ -15,6 +15,7 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
+#include "report/run_header.h"
 #include "run/final_wait.h"
 #include "run/pass_state.h"
 #include "run/run_stop.h"
@@ -58,7 +59,7 @@ void AnnounceCalculation(const CoilModel& cells) {
                     conductor.c_str());
     std::fputs(" Calculations are now under way!\n\n", stdout);
     std::fputs(" Type CONTROL-C to stop.\n\n", stdout);
-    std::fputs(" Pass     Ccalc (pF)          Change            Fcalc (Hz)\n", stdout);
+    std::fputs(kPassColumnLabels, stdout);
     std::fflush(stdout);
 }
 

@@ -1,10 +1,13 @@
 #include "solver/fast_relax.h"
 
+#include "solver/relax.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -385,7 +388,15 @@ void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsign
     threads = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
 
     const Schedule schedule(xEnd, yEnd, sweeps);
-    Workspace work(xEnd + 1, yEnd + 1);
+    std::unique_ptr<Workspace> held;
+    try {
+        held = std::make_unique<Workspace>(xEnd + 1, yEnd + 1);
+    } catch (const std::bad_alloc&) {
+        // No room for the working copy: the literal sweeps give the same grid, only slower.
+        for (int k = 0; k < sweeps; ++k) RelaxSweep(grid, Wall, Ceil);
+        return;
+    }
+    Workspace& work = *held;
     Relaxation relaxation(grid, schedule, work, ChooseKernels(instructions), threads);
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);

@@ -1,0 +1,115 @@
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+PLOT_DIR = Path(__file__).resolve().parents[1]
+REPO = PLOT_DIR.parent
+sys.path.insert(0, str(PLOT_DIR))
+
+WORKED_EXAMPLE = REPO / "examples" / "worked-example" / "input.txt"
+
+
+def plot_command():
+    """The built tcfreq-plot when CTest names it, else the script under the running interpreter."""
+    built = os.environ.get("TCFREQ_PLOT")
+    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / "tcfreq_plot.py")]
+
+
+def run_plot(*args, cwd=None):
+    return subprocess.run(plot_command() + [str(a) for a in args], cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+
+
+HEADER_TEMPLATE = """ Tesla Coil Resonant Frequency Calculator
+  
+ Grid Size = 100.000000
+ Scale Multiplier = {mult:f}
+ Terminated Coil
+ Ceiling Distance = {ceiling:f}
+ Wall Distance = {wall:f}
+ Primary Height (Inner Turn) = 1.000000
+ Primary Inner Diameter = 1.000000
+ Primary Outer Diameter = 2.000000
+ Primary Height (Outer Turn) = 1.000000
+ Strike Rail Height = 0.000000
+ Strike Rail Diameter = 0.000000
+ Secondary Base Height = 1.000000
+ Secondary Diameter = 1.000000
+ Secondary Length = 2.000000
+ Secondary Inductance (mH) = 25.000000
+ Terminal-1 Height (center) = 3.000000
+ Terminal-1 Cord Diameter = 1.000000
+ Terminal-1 C-C Diameter (toroid only)= 2.000000
+ Terminal-2 Height (center) = 3.000000
+ Terminal-2 Cord Diameter = 0.000000
+ Terminal-2 C-C Diameter (toroid only)= 0.000000
+ Top Voltage = {top:f}
+ Pass     Ccalc (pF)          Change            Fcalc (Hz)
+"""
+
+PASS_LINES = ("  1000   C=0.11835       Err%=11735.066406       F=2925935.50\n"
+              "  2000   C=1.22076       Err%=931.479370       F=911033.75\n")
+
+
+def write_output(folder, ceiling, wall, mult=1.0, top=1.0, passes=PASS_LINES):
+    (Path(folder) / "output.txt").write_text(HEADER_TEMPLATE.format(ceiling=ceiling, wall=wall, mult=mult, top=top)
+                                             + passes)
+
+
+def write_table(path, rows, fmt):
+    """A dump as tcfreq writes it: every value followed by one space, one row per line."""
+    Path(path).write_text("".join("".join(fmt % v for v in row) + "\n" for row in rows))
+
+
+def mirrored(half_rows):
+    """Full-grid rows (columns Wall..1, 0, 1..Wall) from rows given for columns 0..Wall."""
+    return [list(reversed(r[1:])) + list(r) for r in half_rows]
+
+
+@pytest.fixture
+def small_run(tmp_path):
+    """A hand-made run: walls 3 cells (6 in) away, ceiling 4 cells (8 in) high, so a cell is 2 in square."""
+    kinds = mirrored([[0, 0, 0, 0]] * 2 + [[1, 1, 0, 0], [1, 0, 0, 0], [0, 0, 0, 0]])
+    volts = mirrored([[0.0, 0.0, 0.0, 0.0], [0.5, 0.3, 0.1, 0.0], [1.0, 1.0, 0.4, 0.0],
+                      [1.0, 0.6, 0.3, 0.0], [0.0, 0.0, 0.0, 0.0]])
+    stress = [[0.2, 0.3, 0.3, 0.2], [0.4, 0.9, 0.9, 0.4], [0.3, 0.5, 0.5, 0.3]]
+    write_output(tmp_path, ceiling=8, wall=6)
+    write_table(tmp_path / "diag.xls", kinds, "%d ")
+    write_table(tmp_path / "voutput.xls", volts, "%f ")
+    write_table(tmp_path / "soutput.xls", stress, "%f ")
+    return tmp_path
+
+
+@pytest.fixture(scope="session")
+def real_run(tmp_path_factory):
+    """Result files of the worked example at grid size 100, made by the built tcfreq."""
+    binary = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
+    if not Path(binary).exists():
+        pytest.fail(f"{binary} is missing: build tcfreq first or set TCFREQ_BINARY")
+    folder = tmp_path_factory.mktemp("grid100")
+    lines = WORKED_EXAMPLE.read_text().splitlines(keepends=True)
+    first_answer = next(i for i, line in enumerate(lines) if not line.startswith("*"))
+    assert lines[first_answer].strip() == "500"
+    lines[first_answer] = "100\n"
+    (folder / "input.txt").write_text("".join(lines))
+    # A new session has no controlling terminal, so the final prompt ends at once.
+    done = subprocess.run([binary], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                          start_new_session=True, timeout=600)
+    assert done.returncode == 0, done.stdout.decode(errors="replace")[-2000:]
+    for name in ("output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"):
+        assert (folder / name).exists(), name
+    return folder
+
+
+@pytest.fixture
+def fresh_copy(tmp_path):
+    """A scratch copy of a run folder, for tests that spoil files."""
+    def copy(folder):
+        target = tmp_path / "run"
+        shutil.copytree(folder, target)
+        return target
+    return copy

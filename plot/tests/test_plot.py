@@ -1,0 +1,213 @@
+import math
+import os
+import struct
+from pathlib import Path
+
+import matplotlib
+import numpy as np
+import pytest
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.colors import LogNorm, Normalize, to_rgb
+
+import tcfreq_plot as tp
+from conftest import PASS_LINES, mirrored, run_plot, write_output, write_table
+
+
+def png_size(path):
+    data = Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", data[16:24])
+
+
+def figure_of(name, folder):
+    run = tp.read_run_file(os.path.join(folder, "output.txt"))
+    return tp.draw(name, run, str(folder))
+
+
+def artist(fig, gid):
+    found = [line for ax in fig.axes for line in ax.get_lines() if line.get_gid() == gid]
+    assert len(found) == 1, gid
+    return found[0]
+
+
+def test_real_run_gives_three_pictures_of_fixed_size(real_run, tmp_path):
+    # RUN_DIR defaults to the current folder.
+    done = run_plot("-o", tmp_path / "pictures", cwd=real_run)
+    assert done.returncode == 0, done.stderr
+    for name in tp.PICTURES:
+        assert png_size(tmp_path / "pictures" / f"{name}.png") == tp.PIXELS[name], name
+
+
+def test_real_run_pictures_agree_with_the_run(real_run):
+    for name in ("field", "stress"):
+        ax = figure_of(name, real_run).axes[0]
+        assert ax.get_xlim() == pytest.approx((-60.0, 60.0)), name
+        assert ax.get_ylim() == pytest.approx((0.0, 96.0)), name
+
+    stress = figure_of("stress", real_run)
+    largest = float((real_run / "StressMax.txt").read_text())
+    assert f"{largest:.6f} V/in" in stress.axes[0].get_title()
+
+    passes = (real_run / "output.txt").read_text().splitlines()[25:]
+    sweeps = artist(figure_of("convergence", real_run), "capacitance").get_xdata()
+    assert list(sweeps) == [1000 * (i + 1) for i in range(len(passes))]
+
+
+def test_axes_follow_the_header_in_the_users_unit(small_run):
+    write_output(small_run, ceiling=0.2032, wall=0.1524, mult=39.370079)
+    for name in ("field", "stress"):
+        ax = figure_of(name, small_run).axes[0]
+        assert ax.get_xlim() == pytest.approx((-0.1524, 0.1524))
+        assert ax.get_ylim() == pytest.approx((0.0, 0.2032))
+        assert "(m)" in ax.get_xlabel() and "(m)" in ax.get_ylabel()
+
+
+def test_gauss_contour_is_one_closed_line_through_its_cells(small_run):
+    half = [[0, 0, 0, 0], [-1, -1, 0, 0], [0, -1, 0, 0], [-1, -1, 1, 0], [0, 0, 0, 0]]
+    write_table(small_run / "diag.xls", mirrored(half), "%d ")
+    ring = artist(figure_of("field", small_run), "gauss-ring")
+    points = list(zip(ring.get_xdata(), ring.get_ydata()))
+    # Cells are 2 in square; rows from the ceiling (8 in) down.
+    assert set(points) == {(0, 6), (-2, 6), (2, 6), (-2, 4), (2, 4), (0, 2), (-2, 2), (2, 2)}
+    assert points[0] == points[-1]
+    steps = [math.dist(a, b) for a, b in zip(points, points[1:])]
+    assert max(steps) <= math.hypot(2, 2)
+
+
+def colours_at(fig, points):
+    """The rendered colour of the picture at each point given in the axes' units."""
+    canvas = FigureCanvasAgg(fig)
+    canvas.draw()
+    pixels = np.asarray(canvas.buffer_rgba())[..., :3] / 255
+    ax = fig.axes[0]
+    found = []
+    for x, y in points:
+        px, py = ax.transData.transform((x, y))
+        found.append(tuple(pixels[int(round(pixels.shape[0] - py)), int(round(px))]))
+    return found
+
+
+def test_conductors_are_painted_solid_over_their_whole_cells(small_run):
+    conductor = to_rgb(tp.CONDUCTOR_COLOUR)
+    # Cells are 2 in square; look near the corners of each, where a misplaced grid shows first.
+    near_corners = lambda x, y: [(x + dx, y + dy) for dx in (-0.8, 0.8) for dy in (-0.8, 0.8)]
+    inside = [p for cell in ((0, 4), (2, 4), (-2, 4), (0, 2)) for p in near_corners(*cell)]
+    outside = [p for cell in ((4, 4), (2, 2), (0, 6), (-2, 2)) for p in near_corners(*cell)]
+    colours = colours_at(figure_of("field", small_run), inside + outside)
+    assert colours[:len(inside)] == [pytest.approx(conductor, abs=0.01)] * len(inside)
+    assert all(c != pytest.approx(conductor, abs=0.01) for c in colours[len(inside):])
+
+
+# soutput.xls of a grid with walls 4 cells (8 in) away and a ceiling 4 cells (4 in) high: rows for heights 3, 2, 1
+# in, columns for radii 3, 2, 1, 1, 2, 3 cells (6, 4, 2, 2, 4, 6 in), axis side in the middle.
+@pytest.mark.parametrize("peaks, marks", [
+    ([(0, 0)], [(-6, 3)]),
+    ([(2, 5)], [(6, 1)]),
+    ([(1, 2), (1, 3)], [(-2, 2), (2, 2)]),
+    # A tie between cells that are not mirror images: the first in the file, as the program scans.
+    ([(2, 1), (0, 4)], [(4, 3)]),
+])
+def test_largest_stress_is_marked_at_its_cell(tmp_path, peaks, marks):
+    stress = np.full((3, 6), 0.25)
+    for row, col in peaks:
+        stress[row, col] = 1234.5
+    write_output(tmp_path, ceiling=4, wall=8)
+    write_table(tmp_path / "soutput.xls", stress, "%f ")
+    write_table(tmp_path / "diag.xls", np.zeros((5, 9), int), "%d ")
+    fig = figure_of("stress", tmp_path)
+    mark = artist(fig, "stress-max")
+    assert list(zip(mark.get_xdata(), mark.get_ydata())) == pytest.approx(marks)
+    top = tuple(matplotlib.colormaps["inferno"](1.0)[:3])
+    assert colours_at(fig, marks) == [pytest.approx(top, abs=0.01)] * len(marks)
+    x, y = marks[0]
+    assert f"largest 1234.500000 V/in at radius {abs(x):g} in, height {y:g} in" in fig.axes[0].get_title()
+
+
+@pytest.mark.parametrize("low, norm", [(0.5, Normalize), (0.001, LogNorm), (0.0, Normalize)])
+def test_stress_colours_turn_logarithmic_for_a_wide_range(tmp_path, low, norm):
+    stress = np.array([[low, 2.0, 2.0, low], [3.0, 10.0, 10.0, 3.0]])
+    write_output(tmp_path, ceiling=3, wall=3)
+    write_table(tmp_path / "soutput.xls", stress, "%f ")
+    write_table(tmp_path / "diag.xls", np.zeros((4, 7), int), "%d ")
+    image = figure_of("stress", tmp_path).axes[0].get_images()[0]
+    assert type(image.norm) is norm
+
+
+def test_convergence_takes_every_pass_line_including_odd_figures(small_run):
+    passes = PASS_LINES + ("  3000   C=0.00000       Err%=-100.000000       F=inf\n"
+                           "  4000   C=1.50000       Err%=-nan       F=1000.00\n"
+                           "1000000   C=1.50000       Err%=0.000000       F=1000.00\n")
+    write_output(small_run, ceiling=8, wall=6, passes=passes)
+    fig = figure_of("convergence", small_run)
+    assert list(artist(fig, "capacitance").get_xdata()) == [1000, 2000, 3000, 4000, 1000000]
+    assert list(artist(fig, "capacitance").get_ydata()) == [0.11835, 1.22076, 0.0, 1.5, 1.5]
+    change = artist(fig, "change").get_ydata()
+    assert list(change[[0, 1, 2, 4]]) == [11735.066406, 931.47937, -100.0, 0.0] and math.isnan(change[3])
+
+
+def spoil(folder, name, edit):
+    path = folder / name
+    path.write_text(edit(path.read_text()))
+
+
+MALFORMED = {
+    "output.txt missing": (lambda d: (d / "output.txt").unlink(), [],
+                           "output.txt: no such file"),
+    "header without the wall": (lambda d: spoil(d, "output.txt", lambda t: t.replace(" Wall Distance", " Wall")), [],
+                                "no 'Wall Distance' line"),
+    "no pass lines": (lambda d: write_output(d, 8, 6, passes=""), ["--only", "convergence"],
+                      "no pass lines yet"),
+    "garbled pass line": (lambda d: write_output(d, 8, 6, passes=PASS_LINES + "  3000   C=\n"),
+                          ["--only", "convergence"], "line 28: not a pass line"),
+    "partial last pass line": (lambda d: write_output(d, 8, 6, passes=PASS_LINES + "  3000   C=1.5  Err%=1 F=1"),
+                               ["--only", "convergence"], "line 28: the last pass line is partial"),
+    "partial last row": (lambda d: spoil(d, "voutput.xls", lambda t: t[:-9]), ["--only", "field"],
+                         "voutput.xls line 5: the last row is partial"),
+    "rows of different length": (lambda d: spoil(d, "soutput.xls", lambda t: t.replace(" 0.400000 \n", " \n", 1)),
+                                 ["--only", "stress"], "soutput.xls line 2: 3 values where line 1 has 4"),
+    "a word in a table": (lambda d: spoil(d, "diag.xls", lambda t: "x" + t[1:]), ["--only", "field"],
+                          "diag.xls line 1: 'x' is not a number"),
+    "an unknown cell kind": (lambda d: spoil(d, "diag.xls", lambda t: "2" + t[1:]), ["--only", "field"],
+                             "is not a cell kind"),
+    "dumps of different runs": (lambda d: write_table(d / "voutput.xls", np.zeros((5, 9)), "%f "),
+                                ["--only", "field"], "not from the same run"),
+    "stress table cut at a row": (lambda d: spoil(d, "soutput.xls", lambda t: t.split("\n", 1)[1]),
+                                  ["--only", "stress"], "cut short or from another run"),
+    "soutput.xls missing": (lambda d: (d / "soutput.xls").unlink(), ["--only", "stress"],
+                            "soutput.xls: no such file"),
+    "empty table": (lambda d: (d / "voutput.xls").write_text(""), ["--only", "field"],
+                    "voutput.xls: the file is empty"),
+}
+
+
+@pytest.mark.parametrize("case", MALFORMED)
+def test_malformed_input_gives_a_message_and_fails(small_run, tmp_path, case):
+    damage, options, message = MALFORMED[case]
+    damage(small_run)
+    done = run_plot(small_run, "-o", tmp_path / "out", *options)
+    assert done.returncode == 1
+    assert message in done.stderr
+    assert "Traceback" not in done.stderr
+
+
+def test_a_picture_that_fails_does_not_stop_the_others(small_run, tmp_path):
+    (small_run / "soutput.xls").unlink()
+    done = run_plot(small_run, "-o", tmp_path)
+    assert done.returncode == 1 and "stress.png not drawn" in done.stderr
+    assert sorted(p.name for p in tmp_path.glob("*.png")) == ["convergence.png", "field.png"]
+
+
+def test_only_draws_the_named_pictures_into_a_new_folder(small_run, tmp_path):
+    done = run_plot(small_run, "-o", tmp_path / "new" / "folder", "--only", "stress,field")
+    assert done.returncode == 0, done.stderr
+    assert sorted(p.name for p in (tmp_path / "new" / "folder").iterdir()) == ["field.png", "stress.png"]
+
+
+@pytest.mark.parametrize("options, status, text", [
+    (["--help"], 0, "usage: tcfreq-plot [-h] [-o OUT_DIR] [--only LIST] [RUN_DIR]"),
+    (["--only", "field,heat"], 2, "choose from field, stress, convergence"),
+])
+def test_command_line(small_run, options, status, text):
+    done = run_plot(*options, cwd=small_run)
+    assert done.returncode == status
+    assert text in done.stdout + done.stderr

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "grid/field_grid.h"
+#include "grid/gauss_contour.h"
+
+namespace {
+
+using Cells = std::set<std::pair<int, int>>;
+
+Cells Ring(float PriH, float g0, FieldGrid& grid, float* y_zero = nullptr) {
+    CoilModel c{};
+    c.PriH = PriH;
+    c.g0 = g0;
+    const float centre = MarkGaussContour(c, grid);
+    if (y_zero != nullptr) *y_zero = centre;
+    Cells ring;
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y)
+            if (grid.p(x, y) == -1) ring.insert({x, y});
+    return ring;
+}
+
+TEST(GaussContour, RingsOfSeveralSizes) {
+    const Cells ring4 = {{0, 1}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {3, 4},
+                         {3, 5}, {3, 6}, {3, 7}, {2, 7}, {2, 8}, {1, 8}, {0, 8}};
+    FieldGrid grid = MakeFieldGrid(20, 20);
+    float y_zero = 0;
+    EXPECT_EQ(Ring(0, 4, grid, &y_zero), ring4);  // the outermost column is g0 - 1, never g0
+    EXPECT_EQ(y_zero, 4.5f);
+
+    Cells raised;
+    for (const auto& [x, y] : ring4) raised.insert({x, y + 2});
+    grid = MakeFieldGrid(20, 20);
+    EXPECT_EQ(Ring(2, 4, grid), raised);
+    grid = MakeFieldGrid(20, 20);
+    EXPECT_EQ(Ring(5, 1, grid), (Cells{{0, 6}, {0, 7}}));
+    grid = MakeFieldGrid(20, 20);
+    EXPECT_EQ(Ring(5, 0, grid), (Cells{{0, 6}, {0, 5}}));
+}
+
+TEST(GaussContour, AConductorOnTheRingBecomesAMarkerAndKeepsItsPotential) {
+    FieldGrid grid = MakeFieldGrid(20, 20);
+    grid.a(3, 4) = 0.75f;
+    grid.p(3, 4) = 1;
+    Ring(0, 4, grid);
+    EXPECT_EQ(grid.p(3, 4), -1);
+    EXPECT_EQ(grid.a(3, 4), 0.75f);
+}
+
+TEST(GaussContour, FitsOnlyWhenBothCirclesAndTheirNeighboursAreInside) {
+    CoilModel c{};
+    c.g0 = 10;
+    c.PriH = 5;
+    // The outer circle reads up to column g0 + 1 = 11 and, its top angle falling just short of pi/2, up to
+    // row PriH + 2 g0 + 1 = 26.
+    EXPECT_TRUE(GaussContourFits(c, 12, 27));
+    EXPECT_FALSE(GaussContourFits(c, 11, 27));
+    EXPECT_FALSE(GaussContourFits(c, 12, 26));
+    c.g0 = -2;
+    EXPECT_FALSE(GaussContourFits(c, 100, 100));
+}
+
+}  // namespace

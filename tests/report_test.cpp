@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "grid/field_grid.h"
+#include "report/grid_dumps.h"
+#include "report/pass_report.h"
+#include "run/run_stop.h"
+#include "scratch_cwd.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PassLine(int count, float Cap, float Erp, float Fo) {
+    PassState pass;
+    pass.count = count;
+    pass.Cap = Cap;
+    pass.Erp = Erp;
+    pass.Fo = Fo;
+    char line[512];
+    FormatPassLine(pass, line, sizeof line);
+    return line;
+}
+
+TEST(PassReport, FieldWidthsOfThePassLine) {
+    EXPECT_EQ(PassLine(1000, 17.95449e-12f, 0.000309f, 237554.7f),
+              "  1000   C=17.95449       Err%=0.000309       F=237554.70\n");
+    EXPECT_EQ(PassLine(1234000, 1e-12f, -2.5f, 0), "1234000   C=1.00000       Err%=-2.500000       F=   0.00\n");
+    EXPECT_EQ(PassLine(999000, 123.4f * 1e-12f, 1999900, 1e9f),
+              "999000   C=123.40000       Err%=1999900.000000       F=1000000000.00\n");
+}
+
+class ReportFiles : public InScratchFolder {};
+
+TEST_F(ReportFiles, APassPrintsTheLastStressThenItsLineAndAppendsTheLine) {
+    folder().Write("output.txt", "header\n");
+    PassState pass;
+    pass.count = 2000;
+    pass.Cap = 5e-12f;
+    pass.StressMax = 0.25f;
+    testing::internal::CaptureStdout();
+    ReportPass(pass);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "0.250000\n  2000   C=5.00000       Err%=100.000000       F=   0.00\n");
+    EXPECT_EQ(folder().Read("output.txt"), "header\n  2000   C=5.00000       Err%=100.000000       F=   0.00\n");
+    EXPECT_EQ(pass.Cap1, 5e-12f);
+}
+
+TEST_F(ReportFiles, AnOutputTxtThatRefusesThePassLineStopsTheRun) {
+    fs::create_symlink("/dev/full", "output.txt");
+    PassState pass;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(ReportPass(pass), RunStopped);
+    testing::internal::GetCapturedStdout();
+}
+
+// Wall 3, Ceil 2, potentials x^2 + 10 y, AcF 2 cells per inch.
+FieldGrid SmallGrid(CoilModel& c) {
+    c.Wall = 3;
+    c.Ceil = 2;
+    c.AcF = 2;
+    c.Mult = 1;
+    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y) grid.a(x, y) = static_cast<float>(x * x + 10 * y);
+    grid.p(0, 1) = 1;
+    grid.p(2, 1) = -1;
+    return grid;
+}
+
+TEST_F(ReportFiles, DumpLayoutsMirrorTheHalfPlaneAboutTheAxis) {
+    CoilModel c{};
+    const FieldGrid grid = SmallGrid(c);
+    PassState pass;
+    DumpCellKinds(grid, c);
+    DumpPotentials(grid, c);
+    DumpStress(grid, c, pass);
+    EXPECT_EQ(folder().Read("diag.xls"), "0 0 0 0 0 0 0 \n0 -1 0 1 0 -1 0 \n0 0 0 0 0 0 0 \n");
+    EXPECT_EQ(folder().Read("voutput.xls"),
+              "29.000000 24.000000 21.000000 20.000000 21.000000 24.000000 29.000000 \n"
+              "19.000000 14.000000 11.000000 10.000000 11.000000 14.000000 19.000000 \n"
+              "9.000000 4.000000 1.000000 0.000000 1.000000 4.000000 9.000000 \n");
+    // Cell (1,1): steps 1, 3, 10, 10 give 6 volts per cell, 12 per inch; cell (2,1): 3, 5, 10, 10 give 14.
+    EXPECT_EQ(folder().Read("soutput.xls"), "14.000000 12.000000 12.000000 14.000000 \n");
+    EXPECT_EQ(folder().Read("StressMax.txt"), "14.000000\n");
+    EXPECT_EQ(pass.StressMax, 14.0f);
+    for (const auto& entry : fs::directory_iterator(".")) EXPECT_NE(entry.path().extension(), ".tmp");
+}
+
+TEST_F(ReportFiles, DegenerateRooms) {
+    CoilModel c{};
+    FieldGrid grid = SmallGrid(c);
+    PassState pass;
+    pass.StressMax = 3;
+    c.Ceil = 1;  // no inner row: an empty stress table and no StressMax.txt
+    DumpStress(grid, c, pass);
+    EXPECT_EQ(folder().Read("soutput.xls"), "");
+    EXPECT_FALSE(fs::exists("StressMax.txt"));
+    EXPECT_EQ(pass.StressMax, 0.0f);
+
+    c.Ceil = 3;
+    c.Wall = 1;  // no inner column: empty lines
+    DumpStress(grid, c, pass);
+    EXPECT_EQ(folder().Read("soutput.xls"), "\n\n");
+    EXPECT_EQ(folder().Read("StressMax.txt"), "0.000000\n");
+
+    c.Wall = 0;
+    DumpCellKinds(grid, c);
+    EXPECT_EQ(folder().Read("diag.xls"), "0 \n0 \n1 \n0 \n");
+}
+
+TEST_F(ReportFiles, AUniformFieldHasNoStress) {
+    CoilModel c{};
+    FieldGrid grid = SmallGrid(c);
+    for (float& v : grid.potential) v = 7;
+    PassState pass;
+    DumpStress(grid, c, pass);
+    EXPECT_EQ(folder().Read("soutput.xls"), "0.000000 0.000000 0.000000 0.000000 \n");
+    EXPECT_EQ(folder().Read("StressMax.txt"), "0.000000\n");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "grid/field_grid.h"
+#include "grid/gauss_contour.h"
+#include "solver/charge.h"
+#include "solver/relax.h"
+
+namespace {
+
+FieldGrid RandomGrid(float Wall, float Ceil, unsigned seed) {
+    FieldGrid grid = MakeFieldGrid(Wall, Ceil);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> volts(0, 1);
+    for (float& v : grid.potential) v = volts(random);
+    return grid;
+}
+
+TEST(Sweep, SingleCellUpdates) {
+    FieldGrid grid = MakeFieldGrid(6, 6);
+    grid.a(1, 1) = 1;
+    grid.p(1, 1) = 1;
+    RelaxSweep(grid, 6, 6);
+    EXPECT_EQ(grid.a(2, 1), 0.1875f);  // mean 0.25, then (0 - 1) / 16
+    EXPECT_EQ(static_cast<double>(grid.a(0, 1)), 0.6666666865348816);  // 4 / 6 on the axis
+
+    grid = MakeFieldGrid(6, 6);
+    grid.a(0, 1) = 1;
+    grid.p(0, 1) = 1;
+    RelaxSweep(grid, 6, 6);
+    EXPECT_EQ(grid.a(1, 1), 0.125f);  // mean 0.25, then (0 - 1) / 8
+}
+
+TEST(Sweep, ConductorsStayAndMarkersRelaxLikeFreeCells) {
+    FieldGrid free = RandomGrid(9, 11, 1);
+    free.p(3, 4) = 1;
+    free.p(0, 6) = 1;
+    FieldGrid marked = free;
+    marked.p(5, 5) = -1;
+    marked.p(0, 3) = -1;
+    const float conductor = free.a(3, 4);
+    const float axisConductor = free.a(0, 6);
+    for (int i = 0; i < 5; ++i) {
+        RelaxSweep(free, 9, 11);
+        RelaxSweep(marked, 9, 11);
+    }
+    EXPECT_EQ(free.potential, marked.potential);
+    EXPECT_EQ(free.a(3, 4), conductor);
+    EXPECT_EQ(free.a(0, 6), axisConductor);
+}
+
+TEST(Sweep, TheRoomsBoundaryAndTheMarginNeverChange) {
+    const float Wall = 7;
+    const float Ceil = 9;
+    const FieldGrid before = RandomGrid(Wall, Ceil, 2);
+    FieldGrid grid = before;
+    for (int i = 0; i < 20; ++i) RelaxSweep(grid, Wall, Ceil);
+    for (int x = 0; x < grid.xsize; ++x) {
+        for (int y = 0; y < grid.ysize; ++y) {
+            const bool relaxed = x < Wall && y >= 1 && y < Ceil;
+            if (!relaxed) {
+                EXPECT_EQ(grid.a(x, y), before.a(x, y)) << x << "," << y;
+            } else {
+                EXPECT_NE(grid.a(x, y), before.a(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Sweep, NarrowAndLowRooms) {
+    for (const float Wall : {0.0f, 1.0f}) {
+        const FieldGrid before = RandomGrid(Wall, 8, 3);
+        FieldGrid grid = before;
+        RelaxSweep(grid, Wall, 8);
+        for (int y = 1; y < 8; ++y) {
+            EXPECT_NE(grid.a(0, y), before.a(0, y));  // the axis still relaxes
+            EXPECT_EQ(grid.a(1, y), before.a(1, y));
+        }
+    }
+    for (const float Ceil : {0.0f, 1.0f}) {
+        const FieldGrid before = RandomGrid(8, Ceil, 4);
+        FieldGrid grid = before;
+        RelaxSweep(grid, 8, Ceil);
+        EXPECT_EQ(grid.potential, before.potential);
+    }
+}
+
+TEST(Sweep, ABatchIsAThousandSweeps) {
+    FieldGrid grid = RandomGrid(5, 5, 5);
+    FieldGrid reference = grid;
+    PassState pass;
+    for (int n = 1; n <= 3; ++n) RelaxBatch(grid, 5, 5, pass);
+    for (int n = 0; n < 3000; ++n) RelaxSweep(reference, 5, 5);
+    EXPECT_EQ(pass.count, 3000);
+    EXPECT_EQ(grid.potential, reference.potential);
+}
+
+TEST(Charge, TheAnglesOfTheIntegral) {
+    int samples = 0;
+    double weights = 0;
+    float first = 0;
+    float last = 0;
+    ForEachChargeAngle([&](float ts) {
+        if (samples++ == 0) first = ts;
+        last = ts;
+        weights += std::sin(ts + 5e-05) - std::sin(ts - 5e-05);
+    });
+    EXPECT_EQ(samples, 31414);
+    EXPECT_EQ(first, -1.5708f);
+    EXPECT_FLOAT_EQ(last, 1.5707966f);
+    EXPECT_NEAR(weights, 1.99988, 1e-5);
+}
+
+TEST(Charge, InterpolationIsExactForAPotentialGrowingWithDistance) {
+    FieldGrid grid = MakeFieldGrid(30, 40);
+    const float y_zero = 15.5f;
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y)
+            grid.a(x, y) = static_cast<float>(2 * std::sqrt(x * x + (y - y_zero) * (y - y_zero)));
+    for (const float ts : {-1.5f, -1.0f, -0.3f, 0.0f, 0.7f, 1.5f})
+        EXPECT_NEAR(SamplePotential(grid, 9.5, ts, y_zero), 19.0, 2e-5) << ts;
+    // The first and last angles lie a hair past the axis: the cells are read from column 0 (truncation) but
+    // their distances figured from column -1 (floor), so there the interpolation is off.
+    EXPECT_NEAR(SamplePotential(grid, 9.5, -1.5708f, y_zero), 18.9413663, 1e-6);
+}
+
+TEST(Charge, AUniformGridDoesNotGiveAZeroField) {
+    FieldGrid grid = MakeFieldGrid(30, 40);
+    for (float& v : grid.potential) v = 1;
+    const float y_zero = 15.5f;  // PriH 5 + g0 10 + 0.5
+    EXPECT_NEAR(SamplePotential(grid, 9.5, 0, y_zero), 1.0013725, 1e-7);
+    EXPECT_NEAR(SamplePotential(grid, 10.5, 0, y_zero), 1.0011254, 1e-7);
+}
+
+TEST(Charge, CapacitanceChangeAndFrequency) {
+    CoilModel c{};
+    c.TermV = 1;
+    c.SecInd = 0.05f;
+    PassState pass;
+    PassResults(20e-12, c, 1, pass);
+    EXPECT_EQ(pass.Cap, 20e-12f);
+    EXPECT_EQ(pass.Erp, 1999900.0f);  // against the starting 1e-15 farad
+    EXPECT_EQ(pass.Fo, 159154.9375f);
+
+    pass.Cap1 = pass.Cap;
+    PassResults(19e-12, c, 1, pass);
+    EXPECT_LT(pass.Erp, 0);  // a falling capacitance
+
+    PassResults(-1e-12, c, 1, pass);
+    EXPECT_EQ(pass.Fo, 0.0f);
+    PassResults(0, c, 1, pass);
+    EXPECT_EQ(pass.Erp, -100.0f);
+    EXPECT_TRUE(std::isinf(pass.Fo));
+}
+
+TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {
+    CoilModel c{};
+    c.g0 = 6;
+    c.PriH = 2;
+    c.AcF = 1;
+    c.Mult = 1;
+    FieldGrid one = MakeFieldGrid(20, 20);
+    FieldGrid thousand = one;
+    for (int x = 0; x < one.xsize; ++x) {
+        for (int y = 0; y < one.ysize; ++y) {
+            one.a(x, y) = 1.0f / (1 + x + y);
+            thousand.a(x, y) = 1000.0f / (1 + x + y);
+        }
+    }
+    const double q1 = ContourCharge(one, c);
+    EXPECT_GT(q1, 0);
+    EXPECT_NEAR(ContourCharge(thousand, c) / 1000, q1, 1e-6 * q1);
+}
+
+}  // namespace
