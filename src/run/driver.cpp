@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "dialogue/answer_source.h"
@@ -70,9 +71,17 @@ void StopIfNotFinite(const PassState& pass) {
                          "check the sizes and the top voltage");
 }
 
+void RelaxPass(RelaxKernel kernel, FieldGrid& grid, const CoilModel& cells, PassState& pass) {
+    if (kernel == RelaxKernel::Literal) {
+        RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
+    } else {
+        FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, RelaxThreads());
+    }
+}
+
 }  // namespace
 
-int RunCalculator() {
+int RunCalculator(RelaxKernel kernel) {
     PrintBanner();
     CoilModel coil{};
     CoilModel cells = AgreeOnArrangement(coil);
@@ -84,11 +93,7 @@ int RunCalculator() {
     DumpCellKinds(grid, cells);
     PassState pass;
     do {
-#ifdef TCFREQ_LITERAL_KERNEL
-        RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
-#else
-        FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, RelaxThreads());
-#endif
+        RelaxPass(kernel, grid, cells, pass);
         PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
         ReportPass(pass);
         DumpPotentials(grid, cells);
@@ -97,4 +102,14 @@ int RunCalculator() {
     } while (!(pass.Erp < 0.0001));
     WaitForKey();
     return 0;
+}
+
+int RunToExitStatus(RelaxKernel kernel) {
+    try {
+        return RunCalculator(kernel);
+    } catch (const std::exception& stop) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tcfreq: %s\n", stop.what());
+        return 1;
+    }
 }
