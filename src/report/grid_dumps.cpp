@@ -2,20 +2,29 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "report/result_file.h"
+#include "report/table_text.h"
 
 namespace {
 
+void WriteLine(std::FILE* out, std::string& line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+    line.clear();
+}
+
 // The half-plane mirrored about the axis: columns Wall .. 1, 0, 1 .. Wall.
-template <class WriteCell>
-void WriteMirroredRows(std::FILE* out, const CoilModel& coil, WriteCell writeCell) {
+template <class AppendCell>
+void WriteMirroredRows(std::FILE* out, const CoilModel& coil, AppendCell appendCell) {
     const int Wall = static_cast<int>(coil.Wall);
+    std::string line;
     for (int y = static_cast<int>(coil.Ceil); y >= 0; --y) {
-        for (int x = Wall; x >= 0; --x) writeCell(out, x, y);
-        for (int x = 1; x <= Wall; ++x) writeCell(out, x, y);
-        std::fputc('\n', out);
+        for (int x = Wall; x >= 0; --x) appendCell(line, x, y);
+        for (int x = 1; x <= Wall; ++x) appendCell(line, x, y);
+        WriteLine(out, line);
     }
 }
 
@@ -23,15 +32,14 @@ void WriteMirroredRows(std::FILE* out, const CoilModel& coil, WriteCell writeCel
 
 void DumpCellKinds(const FieldGrid& grid, const CoilModel& coil) {
     WriteResultFile("diag.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, coil, [&grid](std::FILE* o, int x, int y) { std::fprintf(o, "%d ", grid.p(x, y)); });
+        WriteMirroredRows(out, coil, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
     });
 }
 
 void DumpPotentials(const FieldGrid& grid, const CoilModel& coil) {
     WriteResultFile("voutput.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, coil, [&grid](std::FILE* o, int x, int y) {
-            std::fprintf(o, "%lf ", static_cast<double>(grid.a(x, y)));
-        });
+        WriteMirroredRows(out, coil,
+                          [&grid](std::string& line, int x, int y) { AppendFixed(line, grid.a(x, y)); });
     });
 }
 
@@ -47,6 +55,7 @@ void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
     const int Wall = static_cast<int>(coil.Wall);
     const int Ceil = static_cast<int>(coil.Ceil);
     std::vector<double> row;
+    std::string line;
     // Without soutput.xls (out null) the maximum is still found and StressMax.txt still written.
     auto walkRows = [&](std::FILE* out) {
         pass.StressMax = 0;
@@ -58,9 +67,9 @@ void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
                 if (stress > pass.StressMax) pass.StressMax = static_cast<float>(stress);
             }
             if (out != nullptr) {
-                for (const double s : row) std::fprintf(out, "%lf ", s);
-                for (auto s = row.rbegin(); s != row.rend(); ++s) std::fprintf(out, "%lf ", *s);
-                std::fputc('\n', out);
+                for (const double s : row) AppendFixed(line, s);
+                for (auto s = row.rbegin(); s != row.rend(); ++s) AppendFixed(line, *s);
+                WriteLine(out, line);
             }
             const float running = pass.StressMax;
             WriteResultFile("StressMax.txt",
