@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "report/run_header.h"
 #include "run/run_stop.h"
 #include "solver/charge.h"
+#include "solver/fast_relax.h"
 #include "solver/relax.h"
 
 namespace fs = std::filesystem;
@@ -57,9 +59,15 @@ void RunStages() {
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     const float Lfac = PaintElectrodes(cells, grid);
     MarkGaussContour(cells, grid);
+    // The fast kernel must leave exactly the literal sweeps' grid, whatever the arrangement.
+    FieldGrid reference = grid;
     PassState pass;
     pass.CountInc = 3;
-    RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
+    PassState referencePass = pass;
+    RelaxBatch(reference, cells.Wall, cells.Ceil, referencePass);
+    FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, 3);
+    if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
+        std::abort();
     PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
     ReportPass(pass);
     if (static_cast<double>(grid.xsize) * grid.ysize <= kDumpCellsCap) {

@@ -4,6 +4,6 @@
 #include <cstdint>
 
 // Feeds the bytes as input.txt through the dialogue, the scaling and its checks, the painting, the Gauss contour,
-// a few sweeps, the charge and the reports, in a scratch folder of its own. Grids are kept small: the grid size
+// a few sweeps (the fast kernel checked against the literal one), the charge and the reports, in a scratch folder of its own. Grids are kept small: the grid size
 // is capped here (and only here) so that every input runs in milliseconds.
 void FuzzOneInput(const std::uint8_t* data, std::size_t size);
