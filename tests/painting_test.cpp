@@ -29,7 +29,7 @@ CoilModel CoilInCells() {
     return c;
 }
 
-ElectrodeLayout Layout(const CoilModel& c) { return LayOutElectrodes(c, static_cast<int>(c.Wall) + 4, static_cast<int>(c.Ceil) + 4); }
+ElectrodeLayout Layout(const CoilModel& c) { return LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)); }
 
 Cells CellsOf(const ElectrodeLayout& layout, const std::string& conductor) {
     Cells cells;

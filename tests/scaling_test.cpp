@@ -33,13 +33,19 @@ TEST(Scaling, WorkedExampleInCells) {
     EXPECT_EQ(ArrangementFault(c), "");
 }
 
-TEST(Scaling, ARadiusOfWholeCellsKeepsTheScale) {
+// Grid size 100 in a room of 100 by 100 with a secondary of diameter 10: one cell per unit, radius 5 cells.
+CoilModel OneCellPerUnit() {
     CoilModel user{};
     user.Acc = 100;
     user.Ceil = 100;
     user.Wall = 100;
     user.SecD = 10;
     user.AcF = std::sqrt(100.0 * 100.0 / 100 / 100);
+    return user;
+}
+
+TEST(Scaling, ARadiusOfWholeCellsKeepsTheScale) {
+    const CoilModel user = OneCellPerUnit();
     const CoilModel c = ScaleToGrid(user);
     EXPECT_EQ(c.AcF, 1.0);
     EXPECT_EQ(c.SecD, 10.0f);
@@ -47,12 +53,7 @@ TEST(Scaling, ARadiusOfWholeCellsKeepsTheScale) {
 
 TEST(Scaling, HtotIsTheHigherReachOfTheTwoTerminals) {
     // At one cell per inch: terminal 1 reaches 40 + 2 + 6 = 48 cells; terminal 2 reaches 44 + 4 = 48, then 50.
-    CoilModel user{};
-    user.Acc = 100;
-    user.Ceil = 100;
-    user.Wall = 100;
-    user.SecD = 10;
-    user.AcF = 1;
+    CoilModel user = OneCellPerUnit();
     user.TermH = 40;
     user.TermR = 2;
     user.TermD = 12;

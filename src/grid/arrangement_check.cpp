@@ -60,9 +60,7 @@ std::string ArrangementFault(const CoilModel& c) {
         return Format(" The primary's outer diameter equals the secondary's diameter (%.0f cells), so the slope of "
                       "the primary is undefined: choose another primary diameter or another grid size.\n",
                       c.PriD);
-    const int xsize = static_cast<int>(c.Wall) + 4;
-    const int ysize = static_cast<int>(c.Ceil) + 4;
-    if (c.g0 < 0 || !GaussContourFits(c, xsize, ysize))
+    if (c.g0 < 0 || !GaussContourFits(c, GridCells(c.Wall), GridCells(c.Ceil)))
         return Format(" The Gauss sphere around the coil (radius %.0f cells, centred %.1f cells above the floor) "
                       "does not fit in the room: choose a higher ceiling, a lower primary or a larger room.\n",
                       c.g0, ContourCentre(c));

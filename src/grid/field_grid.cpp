@@ -11,8 +11,8 @@ double FieldGridBytes(float Wall, float Ceil) {
 
 FieldGrid MakeFieldGrid(float Wall, float Ceil) {
     FieldGrid grid;
-    grid.xsize = static_cast<int>(Wall) + 4;
-    grid.ysize = static_cast<int>(Ceil) + 4;
+    grid.xsize = GridCells(Wall);
+    grid.ysize = GridCells(Ceil);
     const std::size_t cells = static_cast<std::size_t>(grid.xsize) * static_cast<std::size_t>(grid.ysize);
     try {
         grid.potential.assign(cells, 0.0f);

@@ -25,6 +25,10 @@ struct FieldGrid {
     }
 };
 
+// Cells along one side of the grids for a room of `cells` whole cells: the room's boundary row or column plus
+// three spare ones beyond it.
+inline int GridCells(float cells) { return static_cast<int>(cells) + 4; }
+
 // Bytes the two grids of a room of Wall by Ceil cells take, figured before anything is allocated.
 double FieldGridBytes(float Wall, float Ceil);
 

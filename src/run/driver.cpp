@@ -53,8 +53,7 @@ CoilModel AgreeOnArrangement(CoilModel& coil) {
 }
 
 void AnnounceCalculation(const CoilModel& cells) {
-    const ElectrodeLayout layout =
-        LayOutElectrodes(cells, static_cast<int>(cells.Wall) + 4, static_cast<int>(cells.Ceil) + 4);
+    const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
     for (const std::string& conductor : layout.cut)
         std::printf(" Note: the %s reaches beyond the room's edge; its cells outside the grid are left out.\n",
                     conductor.c_str());
