@@ -5,7 +5,8 @@
 #include <map>
 #include <string>
 
-#include "dialogue/coil_model.h"
+#include "core/coil_answers.h"
+#include "core/coil_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
@@ -18,35 +19,30 @@ namespace {
 // The worked example as the dialogue leaves it, in inches: a 4.5 by 20 inch secondary 12 inches above the floor
 // under a toroid of 12 inches by 4, a flat primary of 8 to 24 inches at 10 to 14 inches, in a room 96 inches high
 // with its walls 60 inches from the axis.
-CoilModel WorkedExample(float gridSize) {
-    CoilModel c{};
-    c.Acc = gridSize;
-    c.MultD = 3;
-    c.Mult = 1;
-    c.Bare = 0;
-    c.Ceil = 96;
-    c.Wall = 60;
-    const double acc = c.Acc;
-    c.AcF = std::sqrt(acc * acc / c.Ceil / c.Wall);
-    c.PriH = 10;
-    c.PriD0 = 8;
-    c.PriD = 24;
-    c.PriH1 = 14;
-    c.SecB = 12;
-    c.SecD = 4.5f;
-    c.SecL = 20;
-    c.SecInd = 0.025f;
-    c.TermH = 32;  // on top of the winding
-    c.TermR = 2;
-    c.TermD = 12;
-    c.TermH2 = 32;
-    c.TermV = 1;
-    c.Qstr = 1;
-    return c;
+CoilAnswers WorkedExample(float gridSize) {
+    CoilAnswers a{};
+    a.Acc = gridSize;
+    a.MultD = 3;
+    a.BareOrTerminated = 2;
+    a.Ceil = 96;
+    a.Wall = 60;
+    a.PriH = 10;
+    a.PriD0 = 8;
+    a.PriD = 24;
+    a.PriH1 = 14;
+    a.SecB = 12;
+    a.SecD = 4.5f;
+    a.SecL = 20;
+    a.SecIndmH = 25;
+    a.TermH = 0;  // on top of the winding
+    a.TermCordD = 4;
+    a.TermD = 12;
+    a.TermV = 1;
+    return a;
 }
 
 struct Room {
-    CoilModel cells;
+    CoilCells cells;
     FieldGrid grid;
     double updatesPerSweep;
 };
@@ -60,7 +56,7 @@ Room& PaintedRoom(int gridSize) {
     Room room;
     room.cells = ScaleToGrid(WorkedExample(static_cast<float>(gridSize)));
     room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
-    PaintElectrodes(room.cells, room.grid);
+    PaintElectrodes(LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize), room.grid);
     MarkGaussContour(room.cells, room.grid);
     FastRelaxSweeps(room.grid, room.cells.Wall, room.cells.Ceil, 1000, RelaxThreads());
     const double Wall = room.cells.Wall;

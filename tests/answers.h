@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/answer_source.h"
-#include "dialogue/coil_model.h"
+#include "core/coil_answers.h"
 #include "dialogue/confirmation.h"
 #include "dialogue/questionnaire.h"
 
@@ -25,12 +25,12 @@ inline std::string WorkedAnswers(const std::map<int, std::string>& changes = {})
 }
 
 // Runs the questionnaire and the confirmation in this process on the given answers, the console discarded.
-inline CoilModel AnsweredCoil(const std::string& answers, bool* confirmed = nullptr) {
+inline CoilAnswers AnsweredCoil(const std::string& answers, bool* confirmed = nullptr) {
     std::string storage = answers;
     AnswerSource source;
     source.in = fmemopen(storage.data(), storage.size(), "r");
     source.fromFile = true;
-    CoilModel coil{};
+    CoilAnswers coil{};
     testing::internal::CaptureStdout();
     AskQuestions(coil, source);
     const bool yes = ConfirmAnswers(coil, source);

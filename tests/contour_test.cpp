@@ -11,7 +11,7 @@ namespace {
 using Cells = std::set<std::pair<int, int>>;
 
 Cells Ring(float PriH, float g0, FieldGrid& grid, float* y_zero = nullptr) {
-    CoilModel c{};
+    CoilCells c{};
     c.PriH = PriH;
     c.g0 = g0;
     const float centre = MarkGaussContour(c, grid);
@@ -51,7 +51,7 @@ TEST(GaussContour, AConductorOnTheRingBecomesAMarkerAndKeepsItsPotential) {
 }
 
 TEST(GaussContour, FitsOnlyWhenBothCirclesAndTheirNeighboursAreInside) {
-    CoilModel c{};
+    CoilCells c{};
     c.g0 = 10;
     c.PriH = 5;
     // The outer circle reads up to column g0 + 1 = 11 and, its top angle falling just short of pi/2, up to

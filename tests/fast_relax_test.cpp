@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "grid/field_grid.h"
-#include "run/pass_state.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
 
@@ -137,20 +136,16 @@ TEST(FastRelaxation, DividesByEightXRatherThanMultiplyingByItsReciprocal) {
     }
 }
 
-// Pass after pass the fast batches carry on from each other exactly as the literal ones do, and count the sweeps.
-TEST(FastRelaxBatch, ContinuesFromThePreviousBatchAndCountsItsSweeps) {
+// Pass after pass the fast batches carry on from each other exactly as the literal ones do.
+TEST(FastRelaxBatch, ContinuesFromThePreviousBatch) {
     const FieldGrid start = RandomGrid(41, 53, 5);
     FieldGrid literal = start;
     FieldGrid fast = start;
-    PassState literalPass;
-    PassState fastPass;
-    literalPass.CountInc = fastPass.CountInc = 25;
     for (int batch = 0; batch < 3; ++batch) {
-        RelaxBatch(literal, 41, 53, literalPass);
-        FastRelaxBatch(fast, 41, 53, fastPass, 2);
+        RelaxSweeps(literal, 41, 53, 25);
+        FastRelaxSweeps(fast, 41, 53, 25, 2);
     }
     EXPECT_EQ(Difference(literal, fast), "");
-    EXPECT_EQ(fastPass.count, 75);
 }
 
 }  // namespace

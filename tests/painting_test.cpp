@@ -15,8 +15,8 @@ using Cells = std::set<std::pair<int, int>>;
 
 // A coil in cells whose conductors stay clear of each other unless a test moves them: the winding in column 4,
 // rows 10 to 30, the terminals high above it.
-CoilModel CoilInCells() {
-    CoilModel c{};
+CoilCells CoilInCells() {
+    CoilCells c{};
     c.Ceil = 100;
     c.Wall = 60;
     c.SecB = 10;
@@ -29,7 +29,7 @@ CoilModel CoilInCells() {
     return c;
 }
 
-ElectrodeLayout Layout(const CoilModel& c) { return LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)); }
+ElectrodeLayout Layout(const CoilCells& c) { return LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)); }
 
 Cells CellsOf(const ElectrodeLayout& layout, const std::string& conductor) {
     Cells cells;
@@ -39,7 +39,7 @@ Cells CellsOf(const ElectrodeLayout& layout, const std::string& conductor) {
 }
 
 TEST(Painting, APrimaryLineIsAnchoredAtTheSecondarysRadius) {
-    CoilModel c = CoilInCells();
+    CoilCells c = CoilInCells();
     c.PriH = 5;
     c.PriH1 = 9;
     c.PriD0 = 14;
@@ -61,9 +61,9 @@ TEST(Painting, AStrikeRailOfZeroSizeIsTheFloorCellOnTheAxis) {
 }
 
 TEST(Painting, WindingProfilesAndInductanceFactor) {
-    CoilModel c = CoilInCells();
+    CoilCells c = CoilInCells();
     for (const bool bare : {false, true}) {
-        c.Bare = bare ? 1 : 0;
+        c.Bare = bare;
         const ElectrodeLayout layout = Layout(c);
         std::map<int, float> rows;
         for (const PaintedCell& cell : layout.cells) {
@@ -78,7 +78,7 @@ TEST(Painting, WindingProfilesAndInductanceFactor) {
         EXPECT_EQ(rows[30], 1.01f);
         EXPECT_EQ(layout.Lfac, bare ? 0.93213552f : 1.0f);
     }
-    c.Bare = 0;
+    c.Bare = false;
     c.SecL = 1;
     c.TermV = 1000;
     std::vector<float> values;
@@ -103,7 +103,7 @@ TEST(Painting, TerminalOutlines) {
         {"single cell", 20, 0, 0, {{0, 20}}},
     };
     for (const auto& t : cases) {
-        CoilModel c = CoilInCells();
+        CoilCells c = CoilInCells();
         c.SecB = 2;
         c.SecL = 2;
         c.TermH = c.TermH2 = t.TermH;
@@ -121,7 +121,7 @@ TEST(Painting, TerminalOutlines) {
 }
 
 TEST(Painting, LeadsRunUpTheAxisFromTheWindingToBothTerminals) {
-    CoilModel c = CoilInCells();
+    CoilCells c = CoilInCells();
     c.TermH = 33;
     c.TermH2 = 35;
     const ElectrodeLayout layout = Layout(c);
@@ -132,18 +132,18 @@ TEST(Painting, LeadsRunUpTheAxisFromTheWindingToBothTerminals) {
 }
 
 TEST(Painting, ALaterConductorWinsACell) {
-    CoilModel c = CoilInCells();
+    CoilCells c = CoilInCells();
     c.TermH = c.TermH2 = 28;
     c.TermR = 4;  // the sphere's outline crosses the winding at (4, 28)
     FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
-    PaintElectrodes(c, grid);
+    PaintElectrodes(Layout(c), grid);
     EXPECT_EQ(grid.a(4, 28), 1.0f);
     EXPECT_EQ(grid.p(4, 28), 1);
     EXPECT_EQ(grid.a(4, 20), 0.52625f);  // clear of the sphere, the winding's own value
 }
 
 TEST(Painting, ConductorsBeyondTheGridAreCutAndNamed) {
-    CoilModel c = CoilInCells();
+    CoilCells c = CoilInCells();
     c.StriD = 200;   // a strike rail far outside the walls
     c.StriH = 10;
     c.TermH = 60;

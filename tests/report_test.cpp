@@ -6,7 +6,7 @@
 #include "grid/field_grid.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 #include "scratch_cwd.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +45,6 @@ TEST_F(ReportFiles, APassPrintsTheLastStressThenItsLineAndAppendsTheLine) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "0.250000\n  2000   C=5.00000       Err%=100.000000       F=   0.00\n");
     EXPECT_EQ(folder().Read("output.txt"), "header\n  2000   C=5.00000       Err%=100.000000       F=   0.00\n");
-    EXPECT_EQ(pass.Cap1, 5e-12f);
 }
 
 TEST_F(ReportFiles, AnOutputTxtThatRefusesThePassLineStopsTheRun) {
@@ -57,7 +56,7 @@ TEST_F(ReportFiles, AnOutputTxtThatRefusesThePassLineStopsTheRun) {
 }
 
 // Wall 3, Ceil 2, potentials x^2 + 10 y, AcF 2 cells per inch.
-FieldGrid SmallGrid(CoilModel& c) {
+FieldGrid SmallGrid(CoilCells& c) {
     c.Wall = 3;
     c.Ceil = 2;
     c.AcF = 2;
@@ -71,12 +70,13 @@ FieldGrid SmallGrid(CoilModel& c) {
 }
 
 TEST_F(ReportFiles, DumpLayoutsMirrorTheHalfPlaneAboutTheAxis) {
-    CoilModel c{};
+    CoilCells c{};
     const FieldGrid grid = SmallGrid(c);
-    PassState pass;
-    DumpCellKinds(grid, c);
-    DumpPotentials(grid, c);
-    DumpStress(grid, c, pass);
+    ResultFiles files;
+    DumpCellKinds(files, grid, c);
+    DumpPotentials(files, grid, c);
+    const StressField stress = ComputeStress(grid, c);
+    DumpStress(files, stress);
     EXPECT_EQ(folder().Read("diag.xls"), "0 0 0 0 0 0 0 \n0 -1 0 1 0 -1 0 \n0 0 0 0 0 0 0 \n");
     EXPECT_EQ(folder().Read("voutput.xls"),
               "29.000000 24.000000 21.000000 20.000000 21.000000 24.000000 29.000000 \n"
@@ -85,38 +85,38 @@ TEST_F(ReportFiles, DumpLayoutsMirrorTheHalfPlaneAboutTheAxis) {
     // Cell (1,1): steps 1, 3, 10, 10 give 6 volts per cell, 12 per inch; cell (2,1): 3, 5, 10, 10 give 14.
     EXPECT_EQ(folder().Read("soutput.xls"), "14.000000 12.000000 12.000000 14.000000 \n");
     EXPECT_EQ(folder().Read("StressMax.txt"), "14.000000\n");
-    EXPECT_EQ(pass.StressMax, 14.0f);
+    EXPECT_EQ(stress.StressMax, 14.0f);
     for (const auto& entry : fs::directory_iterator(".")) EXPECT_NE(entry.path().extension(), ".tmp");
 }
 
 TEST_F(ReportFiles, DegenerateRooms) {
-    CoilModel c{};
+    CoilCells c{};
     FieldGrid grid = SmallGrid(c);
-    PassState pass;
-    pass.StressMax = 3;
+    ResultFiles files;
     c.Ceil = 1;  // no inner row: an empty stress table and no StressMax.txt
-    DumpStress(grid, c, pass);
+    const StressField none = ComputeStress(grid, c);
+    DumpStress(files, none);
     EXPECT_EQ(folder().Read("soutput.xls"), "");
     EXPECT_FALSE(fs::exists("StressMax.txt"));
-    EXPECT_EQ(pass.StressMax, 0.0f);
+    EXPECT_EQ(none.StressMax, 0.0f);
 
     c.Ceil = 3;
     c.Wall = 1;  // no inner column: empty lines
-    DumpStress(grid, c, pass);
+    DumpStress(files, ComputeStress(grid, c));
     EXPECT_EQ(folder().Read("soutput.xls"), "\n\n");
     EXPECT_EQ(folder().Read("StressMax.txt"), "0.000000\n");
 
     c.Wall = 0;
-    DumpCellKinds(grid, c);
+    DumpCellKinds(files, grid, c);
     EXPECT_EQ(folder().Read("diag.xls"), "0 \n0 \n1 \n0 \n");
 }
 
 TEST_F(ReportFiles, AUniformFieldHasNoStress) {
-    CoilModel c{};
+    CoilCells c{};
     FieldGrid grid = SmallGrid(c);
     for (float& v : grid.potential) v = 7;
-    PassState pass;
-    DumpStress(grid, c, pass);
+    ResultFiles files;
+    DumpStress(files, ComputeStress(grid, c));
     EXPECT_EQ(folder().Read("soutput.xls"), "0.000000 0.000000 0.000000 0.000000 \n");
     EXPECT_EQ(folder().Read("StressMax.txt"), "0.000000\n");
 }

@@ -87,13 +87,11 @@ TEST(Sweep, NarrowAndLowRooms) {
     }
 }
 
-TEST(Sweep, ABatchIsAThousandSweeps) {
+TEST(Sweep, BatchesAreSweepsOneAfterTheOther) {
     FieldGrid grid = RandomGrid(5, 5, 5);
     FieldGrid reference = grid;
-    PassState pass;
-    for (int n = 1; n <= 3; ++n) RelaxBatch(grid, 5, 5, pass);
+    for (int n = 1; n <= 3; ++n) RelaxSweeps(grid, 5, 5, 1000);
     for (int n = 0; n < 3000; ++n) RelaxSweep(reference, 5, 5);
-    EXPECT_EQ(pass.count, 3000);
     EXPECT_EQ(grid.potential, reference.potential);
 }
 
@@ -135,28 +133,23 @@ TEST(Charge, AUniformGridDoesNotGiveAZeroField) {
 }
 
 TEST(Charge, CapacitanceChangeAndFrequency) {
-    CoilModel c{};
+    CoilCells c{};
     c.TermV = 1;
     c.SecInd = 0.05f;
-    PassState pass;
-    PassResults(20e-12, c, 1, pass);
-    EXPECT_EQ(pass.Cap, 20e-12f);
-    EXPECT_EQ(pass.Erp, 1999900.0f);  // against the starting 1e-15 farad
-    EXPECT_EQ(pass.Fo, 159154.9375f);
+    const PassFigures first = PassResults(20e-12, c, 1, PassState{}.Cap1);
+    EXPECT_EQ(first.Cap, 20e-12f);
+    EXPECT_EQ(first.Erp, 1999900.0f);  // against the starting 1e-15 farad
+    EXPECT_EQ(first.Fo, 159154.9375f);
 
-    pass.Cap1 = pass.Cap;
-    PassResults(19e-12, c, 1, pass);
-    EXPECT_LT(pass.Erp, 0);  // a falling capacitance
-
-    PassResults(-1e-12, c, 1, pass);
-    EXPECT_EQ(pass.Fo, 0.0f);
-    PassResults(0, c, 1, pass);
-    EXPECT_EQ(pass.Erp, -100.0f);
-    EXPECT_TRUE(std::isinf(pass.Fo));
+    EXPECT_LT(PassResults(19e-12, c, 1, first.Cap).Erp, 0);  // a falling capacitance
+    EXPECT_EQ(PassResults(-1e-12, c, 1, first.Cap).Fo, 0.0f);
+    const PassFigures zero = PassResults(0, c, 1, first.Cap);
+    EXPECT_EQ(zero.Erp, -100.0f);
+    EXPECT_TRUE(std::isinf(zero.Fo));
 }
 
 TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {
-    CoilModel c{};
+    CoilCells c{};
     c.g0 = 6;
     c.PriH = 2;
     c.AcF = 1;

@@ -64,16 +64,17 @@ TEST_F(WorkedExampleAt100, SettlesAfterSevenPasses) {
 }
 
 TEST_F(WorkedExampleAt100, TheCellKindsAreThePaintedConductorsAndTheRing) {
-    const CoilModel cells = ScaleToGrid(AnsweredCoil(ReadFile(Fixture("worked-example-100/input.txt"))));
+    const CoilCells cells = ScaleToGrid(AnsweredCoil(ReadFile(Fixture("worked-example-100/input.txt"))));
     ASSERT_EQ(cells.Wall, 53.0f);
     ASSERT_EQ(cells.Ceil, 85.0f);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    PaintElectrodes(cells, grid);
+    PaintElectrodes(LayOutElectrodes(cells, grid.xsize, grid.ysize), grid);
     MarkGaussContour(cells, grid);
     ScratchFolder expected;
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(expected.path);
-    DumpCellKinds(grid, cells);
+    ResultFiles files;
+    DumpCellKinds(files, grid, cells);
     std::filesystem::current_path(here);
     EXPECT_EQ(folder_->Read("diag.xls"), expected.Read("diag.xls"));
 }

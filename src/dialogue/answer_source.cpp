@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <string>
 
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/coil_answers.h"
 #include "dialogue/answer_source.h"
-#include "dialogue/coil_model.h"
 
 // Shows the answers back in the user's unit, warns about doubtful arrangements and asks whether to go on.
 // Returns true for yes; a 0, or a line holding no number, is no and the dialogue starts over.
-bool ConfirmAnswers(CoilModel& coil, AnswerSource& source);
+bool ConfirmAnswers(const CoilAnswers& answers, AnswerSource& source);

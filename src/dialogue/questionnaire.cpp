@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ bool AtLeastZero(float v) { return std::isfinite(v) && static_cast<double>(v) >=
 bool AboveZero(float v) { return std::isfinite(v) && static_cast<double>(v) > 0.0; }
 
 // A refused answer with no further answer to read: repeating the question could never end.
-float TopOfWinding(const CoilModel& coil) { return static_cast<float>(static_cast<double>(coil.SecL) + coil.SecB); }
-
 void StopIfExhausted(const AnswerSource& source, const char* question) {
     if (source.exhausted)
         throw RunStopped(std::string("the answers ended before the question about ") + question +
@@ -39,7 +37,7 @@ void AskLength(AnswerSource& source, const char* prompt, float& field, const cha
     }
 }
 
-void AskGridSize(CoilModel& coil, AnswerSource& source) {
+void AskGridSize(CoilAnswers& coil, AnswerSource& source) {
     for (;;) {
         std::fputs(" Input an ARRAY SIZE 100 (min) to 1000 (or more...).\n"
                    " The higher the number, the longer it takes to calculate.\n",
@@ -55,8 +53,7 @@ void AskGridSize(CoilModel& coil, AnswerSource& source) {
     }
 }
 
-void AskUnits(CoilModel& coil, AnswerSource& source) {
-    static const double kInchesPerUnit[] = {0.0393700787402, 0.393700787402, 1, 12, 39.3700787402};
+void AskUnits(CoilAnswers& coil, AnswerSource& source) {
     std::fputs(" Input the measurement UNITs you are using.\n"
                " 1 = mm\n"
                " 2 = cm\n"
@@ -71,23 +68,21 @@ void AskUnits(CoilModel& coil, AnswerSource& source) {
         if (coil.MultD >= 1 && coil.MultD <= 5) break;
         Refuse(source, " Try again!\n", "the units");
     }
-    coil.Mult = kInchesPerUnit[coil.MultD - 1];
 }
 
-void AskBareOrTerminated(CoilModel& coil, AnswerSource& source) {
+void AskBareOrTerminated(CoilAnswers& coil, AnswerSource& source) {
     for (;;) {
         std::fputs(" Is the secondary BARE or TERMINATED?\n"
                    " 1 = BARE\n"
                    " 2 = TERMINATED\n",
                    stdout);
-        ReadAnswer(source, coil.Bare);
-        if (coil.Bare == 1.0f || coil.Bare == 2.0f) break;
+        ReadAnswer(source, coil.BareOrTerminated);
+        if (coil.BareOrTerminated == 1.0f || coil.BareOrTerminated == 2.0f) return;
         Refuse(source, " Must input 1 or 2!\n", "a bare or terminated secondary");
     }
-    if (coil.Bare == 2.0f) coil.Bare = 0;
 }
 
-void AskRoom(CoilModel& coil, AnswerSource& source) {
+void AskRoom(CoilAnswers& coil, AnswerSource& source) {
     for (;;) {
         std::fputs(" How HIGH is the CEILING?\n", stdout);
         ReadAnswer(source, coil.Ceil);
@@ -102,45 +97,37 @@ void AskRoom(CoilModel& coil, AnswerSource& source) {
         } else if (static_cast<double>(coil.Ceil) > 2.0 * coil.Wall) {
             Refuse(source, " The walls are too close to the coil!\n", "the wall distance");
         } else {
-            break;
+            return;
         }
     }
-    // The scale at which ceiling cells times wall cells make the grid size squared.
-    const double acc = coil.Acc;
-    coil.AcF = std::sqrt(acc * acc / coil.Ceil / coil.Wall);
 }
 
-void AskInductance(CoilModel& coil, AnswerSource& source) {
+void AskInductance(CoilAnswers& coil, AnswerSource& source) {
     for (;;) {
         std::fputs(" What is the INDUCTANCE in MILLI-HENRIES of the SECONDARY?\n", stdout);
-        ReadAnswer(source, coil.SecInd);
-        coil.SecInd = static_cast<float>(coil.SecInd / 1000.0);  // millihenries in, henries kept
-        if (AboveZero(coil.SecInd)) return;
+        ReadAnswer(source, coil.SecIndmH);
+        if (AboveZero(SecIndHenries(coil))) return;  // an answer so small that its henries round to 0 is refused
         Refuse(source, kAboveZero, "the secondary's inductance");
     }
 }
 
-void AskTerminals(CoilModel& coil, AnswerSource& source) {
+void AskTerminals(CoilAnswers& coil, AnswerSource& source) {
     const char* const kToroidPrompt =
         " What is the CENTER to CENTER DIAMETER of the TOROID?\n"
         " Enter 0 if it is a sphere.\n";
     AskLength(source, " What is the HEIGHT from the floor to the CENTER of the FIRST TOP TERMINAL?\n", coil.TermH,
               "the first terminal's height");
-    if (coil.TermH == 0) coil.TermH = TopOfWinding(coil);  // sits on top of the winding
-    AskLength(source, " What is the DIAMETER of the FIRST TERMINAL (sphere or toroid cord)?\n", coil.TermR,
+    AskLength(source, " What is the DIAMETER of the FIRST TERMINAL (sphere or toroid cord)?\n", coil.TermCordD,
               "the first terminal's diameter");
-    coil.TermR = static_cast<float>(coil.TermR / 2.0);  // kept as a radius
     AskLength(source, kToroidPrompt, coil.TermD, "the first terminal's centre-to-centre diameter");
     AskLength(source, " What is the HEIGHT from the floor to the CENTER of the SECOND TOP TERMINAL?\n", coil.TermH2,
               "the second terminal's height", kAtLeastZeroSameLine);
-    if (coil.TermH > coil.TermH2) coil.TermH2 = coil.TermH;  // never below the first terminal
-    AskLength(source, " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord)?\n", coil.TermR2,
+    AskLength(source, " What is the DIAMETER of the SECOND TERMINAL (sphere or toroid cord)?\n", coil.TermCordD2,
               "the second terminal's diameter", kAtLeastZeroSameLine);
-    coil.TermR2 = static_cast<float>(coil.TermR2 / 2.0);
     AskLength(source, kToroidPrompt, coil.TermD2, "the second terminal's centre-to-centre diameter");
 }
 
-void AskTopVoltage(CoilModel& coil, AnswerSource& source) {
+void AskTopVoltage(CoilAnswers& coil, AnswerSource& source) {
     for (;;) {
         coil.TermV = 1;  // the default, kept when the line holds no number
         std::fputs(" What is the TOP VOLTAGE (enter 1 for default)?\n", stdout);
@@ -152,7 +139,7 @@ void AskTopVoltage(CoilModel& coil, AnswerSource& source) {
 
 }  // namespace
 
-void AskQuestions(CoilModel& coil, AnswerSource& source) {
+void AskQuestions(CoilAnswers& coil, AnswerSource& source) {
     AskGridSize(coil, source);
     AskUnits(coil, source);
     AskBareOrTerminated(coil, source);
@@ -175,12 +162,6 @@ void AskQuestions(CoilModel& coil, AnswerSource& source) {
               kAtLeastZeroSameLine);
     AskLength(source, " What is the LENGTH of your SECONDARY coil?\n", coil.SecL, "the secondary's length");
     AskInductance(coil, source);
-    if (coil.Bare == 1) {
-        // A bare coil has no terminals: both heights sit at the top of the winding.
-        coil.TermH = TopOfWinding(coil);
-        coil.TermH2 = coil.TermH;
-    } else {
-        AskTerminals(coil, source);
-    }
+    if (!coil.Bare()) AskTerminals(coil, source);  // a bare coil has none; its terminal answers wait for a redo
     AskTopVoltage(coil, source);
 }

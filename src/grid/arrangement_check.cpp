@@ -16,7 +16,7 @@ std::string Format(const char* format, double a, double b = 0) {
     return text;
 }
 
-bool AllLengthsFinite(const CoilModel& c) {
+bool AllLengthsFinite(const CoilCells& c) {
     const double values[] = {c.AcF,  c.Ceil,  c.Wall, c.PriH,  c.PriD0, c.PriD,   c.PriH1,  c.StriH,
                              c.StriD, c.SecB, c.SecD, c.SecL,  c.TermH, c.TermR,  c.TermD,  c.TermH2,
                              c.TermR2, c.TermD2, c.Htot, c.g0};
@@ -34,7 +34,7 @@ double PhysicalMemoryBytes() {
     return static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
-std::string ScalingFault(const CoilModel& user) {
+std::string ScalingFault(const CoilAnswers& user) {
     const double radius = SecondaryRadiusCells(user);
     if (radius >= 1 && std::isfinite(radius)) return {};
     return Format(" The secondary's radius is %.3f grid cells, less than one cell: choose a larger grid size or "
@@ -42,13 +42,12 @@ std::string ScalingFault(const CoilModel& user) {
                   std::isfinite(radius) ? radius : 0.0);
 }
 
-std::string ArrangementFault(const CoilModel& c) {
+std::string ArrangementFault(const CoilCells& c, double memory) {
     if (!AllLengthsFinite(c) || c.AcF <= 0)
         return " The sizes are too far apart to share one grid (a length in cells is out of range): choose other "
                "sizes or another grid size.\n";
     const double bytes = FieldGridBytes(c.Wall, c.Ceil);
-    const double memory = PhysicalMemoryBytes();
-    if (c.Wall + 4.0 > 2147483647.0 || c.Ceil + 4.0 > 2147483647.0 || (memory > 0 && bytes > memory))
+    if (!GridIndexable(c.Wall) || !GridIndexable(c.Ceil) || (memory > 0 && bytes > memory))
         return Format(" The grid needs %.0f MB of memory, more than this machine's %.0f MB: choose a smaller grid "
                       "size.\n",
                       bytes / 1e6, memory / 1e6);

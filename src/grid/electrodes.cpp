@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "grid/cell_index.h"
-#include "run/constants.h"
+#include "core/constants.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ float Next(float v) { return static_cast<float>(v + 1.0); }
 
 // A straight primary anchored at the secondary's radius: the line through (SecD/2, PriH) and (PriD/2, PriH1),
 // painted from the inner turn outwards.
-void PaintPrimary(const CoilModel& c, Painter& paint) {
+void PaintPrimary(const CoilCells& c, Painter& paint) {
     paint.Begin("primary");
     const double Q = c.PriD / 2.0 - c.SecD / 2.0;
     for (float r = static_cast<float>(c.PriD0 / 2.0); r <= c.PriD / 2.0 && !paint.PastWall(r); r = Next(r)) {
@@ -62,8 +62,11 @@ void PaintPrimary(const CoilModel& c, Painter& paint) {
     }
 }
 
-// Voltage along the winding: the terminated and the bare profile both reach 1.01 of the top voltage at the top.
-float PaintWinding(const CoilModel& c, Painter& paint) {
+// Voltage along the winding at its self-resonance, a cubic in the height fraction z: 0 at the base turn and 1.01 of
+// the top voltage at the top turn, nearly linear under a terminal (which holds most of the charge), bowed more on
+// a bare coil. Lfac is the factor the frequency applies to the inductance for that profile: 1 with a terminal,
+// 0.932 for a bare coil, whose resonance sees less than its whole inductance.
+float PaintWinding(const CoilCells& c, Painter& paint) {
     paint.Begin("secondary winding");
     float Lfac = 0;
     const double top = static_cast<double>(c.SecB) + c.SecL;
@@ -71,7 +74,7 @@ float PaintWinding(const CoilModel& c, Painter& paint) {
         const float nz = static_cast<float>((static_cast<double>(h) - c.SecB) / c.SecL);
         const double z = nz;
         double P = 0;
-        if (c.Bare == 0) {
+        if (!c.Bare) {
             P = (0.95 * z + 0.35 * z * z) - 0.29 * z * z * z;
             Lfac = 1;
         } else {
@@ -110,7 +113,7 @@ void PaintTerminal(float TermH, float TermR, float TermD, float TermV, Painter& 
 
 }  // namespace
 
-ElectrodeLayout LayOutElectrodes(const CoilModel& c, int xsize, int ysize) {
+ElectrodeLayout LayOutElectrodes(const CoilCells& c, int xsize, int ysize) {
     ElectrodeLayout layout;
     Painter paint(layout, xsize, ysize);
     PaintPrimary(c, paint);
@@ -128,8 +131,7 @@ ElectrodeLayout LayOutElectrodes(const CoilModel& c, int xsize, int ysize) {
     return layout;
 }
 
-float PaintElectrodes(const CoilModel& coil, FieldGrid& grid) {
-    const ElectrodeLayout layout = LayOutElectrodes(coil, grid.xsize, grid.ysize);
+float PaintElectrodes(const ElectrodeLayout& layout, FieldGrid& grid) {
     for (const PaintedCell& cell : layout.cells) {
         grid.a(cell.x, cell.y) = cell.V;
         grid.p(cell.x, cell.y) = 1;

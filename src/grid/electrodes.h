@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/coil_model.h"
+#include "core/coil_cells.h"
 #include "grid/field_grid.h"
 
 struct PaintedCell {
@@ -22,7 +22,7 @@ struct ElectrodeLayout {
     float Lfac = 0;
 };
 
-ElectrodeLayout LayOutElectrodes(const CoilModel& coil, int xsize, int ysize);
+ElectrodeLayout LayOutElectrodes(const CoilCells& coil, int xsize, int ysize);
 
-// Paints every conductor into the grid at its fixed potential and returns Lfac.
-float PaintElectrodes(const CoilModel& coil, FieldGrid& grid);
+// Paints every conductor of the layout (made for this grid's size) at its fixed potential and returns Lfac.
+float PaintElectrodes(const ElectrodeLayout& layout, FieldGrid& grid);

@@ -3,10 +3,11 @@
 #include <new>
 #include <string>
 
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 
 double FieldGridBytes(float Wall, float Ceil) {
-    return (static_cast<double>(Wall) + 4) * (static_cast<double>(Ceil) + 4) * (sizeof(float) + sizeof(int));
+    return (static_cast<double>(Wall) + kGridMargin) * (static_cast<double>(Ceil) + kGridMargin) *
+           (sizeof(float) + sizeof(int));
 }
 
 FieldGrid MakeFieldGrid(float Wall, float Ceil) {

@@ -25,9 +25,13 @@ struct FieldGrid {
     }
 };
 
-// Cells along one side of the grids for a room of `cells` whole cells: the room's boundary row or column plus
-// three spare ones beyond it.
-inline int GridCells(float cells) { return static_cast<int>(cells) + 4; }
+// Cells along one side of the grids for a room of `cells` whole cells: the cells up to the room's boundary row
+// or column, that boundary, and three spare ones beyond it.
+inline constexpr int kGridMargin = 4;
+inline int GridCells(float cells) { return static_cast<int>(cells) + kGridMargin; }
+
+// Whether a side of `cells` whole cells gives a grid whose indices fit an int.
+inline bool GridIndexable(float cells) { return static_cast<double>(cells) + kGridMargin <= 2147483647.0; }
 
 // Bytes the two grids of a room of Wall by Ceil cells take, figured before anything is allocated.
 double FieldGridBytes(float Wall, float Ceil);

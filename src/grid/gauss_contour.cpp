@@ -6,7 +6,7 @@ namespace {
 
 // 3140 angles from -1.5700001 to 1.5690345. No angle is exactly 0, so the ring's outermost column is g0 - 1.
 template <class Visit>
-void ForEachRingCell(const CoilModel& c, Visit visit) {
+void ForEachRingCell(const CoilCells& c, Visit visit) {
     const float y_zero = ContourCentre(c);
     for (float ts = -1.57f; ts <= 1.57; ts = static_cast<float>(ts + 0.001)) {
         const ContourPoint point = PointOnContour(c.g0 - 0.5, ts, y_zero);
@@ -16,7 +16,9 @@ void ForEachRingCell(const CoilModel& c, Visit visit) {
 
 }  // namespace
 
-float MarkGaussContour(const CoilModel& coil, FieldGrid& grid) {
+float MarkGaussContour(const CoilCells& coil, FieldGrid& grid) {
+    // The marker replaces whatever kind the cell had: a ring cell laid over a conductor (the primary, often) stops
+    // being one and is relaxed as free space from then on, starting from its painted potential.
     ForEachRingCell(coil, [&grid](double column, double row) {
         int x = 0;
         int y = 0;
@@ -25,7 +27,7 @@ float MarkGaussContour(const CoilModel& coil, FieldGrid& grid) {
     return ContourCentre(coil);
 }
 
-bool GaussContourFits(const CoilModel& coil, int xsize, int ysize) {
+bool GaussContourFits(const CoilCells& coil, int xsize, int ysize) {
     int ignored = 0;
     bool fits = true;
     ForEachRingCell(coil, [&](double column, double row) {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "dialogue/coil_model.h"
+#include "core/coil_cells.h"
 #include "grid/field_grid.h"
 
 // The Gauss sphere is centred on the axis half a cell above row PriH + g0, so that no grid row passes through
 // its centre and no distance from it to a cell is ever zero.
-inline float ContourCentre(const CoilModel& c) {
+inline float ContourCentre(const CoilCells& c) {
     return static_cast<float>(static_cast<double>(c.PriH) + c.g0 + 0.5);
 }
 
@@ -28,8 +28,8 @@ void ForEachChargeAngle(Visit visit) {
 }
 
 // Marks, with kind -1, the cells the inner circle of radius g0 - 0.5 passes through, and returns the centre.
-float MarkGaussContour(const CoilModel& coil, FieldGrid& grid);
+float MarkGaussContour(const CoilCells& coil, FieldGrid& grid);
 
 // Whether the marked ring and both sampled circles, with the cells the interpolation reads beside them, lie
 // inside a grid of xsize by ysize cells.
-bool GaussContourFits(const CoilModel& coil, int xsize, int ysize);
+bool GaussContourFits(const CoilCells& coil, int xsize, int ysize);

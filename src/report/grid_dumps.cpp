@@ -1,11 +1,8 @@
 #include "report/grid_dumps.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "report/result_file.h"
 #include "report/table_text.h"
 
 namespace {
@@ -18,66 +15,55 @@ void WriteLine(std::FILE* out, std::string& line) {
 
 // The half-plane mirrored about the axis: columns Wall .. 1, 0, 1 .. Wall.
 template <class AppendCell>
-void WriteMirroredRows(std::FILE* out, const CoilModel& coil, AppendCell appendCell) {
-    const int Wall = static_cast<int>(coil.Wall);
+void WriteMirroredRows(std::FILE* out, const CoilCells& cells, AppendCell appendCell) {
+    const int Wall = static_cast<int>(cells.Wall);
     std::string line;
-    for (int y = static_cast<int>(coil.Ceil); y >= 0; --y) {
+    for (int y = static_cast<int>(cells.Ceil); y >= 0; --y) {
         for (int x = Wall; x >= 0; --x) appendCell(line, x, y);
         for (int x = 1; x <= Wall; ++x) appendCell(line, x, y);
         WriteLine(out, line);
     }
 }
 
+std::string StressMaxText(float StressMax) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%1f\n", static_cast<double>(StressMax));
+    return text;
+}
+
 }  // namespace
 
-void DumpCellKinds(const FieldGrid& grid, const CoilModel& coil) {
-    WriteResultFile("diag.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, coil, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
+void DumpCellKinds(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+    files.Write("diag.xls", [&](std::FILE* out) {
+        WriteMirroredRows(out, cells, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
     });
 }
 
-void DumpPotentials(const FieldGrid& grid, const CoilModel& coil) {
-    WriteResultFile("voutput.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, coil,
+void DumpPotentials(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+    files.Write("voutput.xls", [&](std::FILE* out) {
+        WriteMirroredRows(out, cells,
                           [&grid](std::string& line, int x, int y) { AppendFixed(line, grid.a(x, y)); });
     });
 }
 
-double CellStress(const FieldGrid& grid, const CoilModel& coil, int x, int y) {
-    const double v = grid.a(x, y);
-    const float Str = static_cast<float>((std::fabs(v - grid.a(x - 1, y)) + std::fabs(v - grid.a(x + 1, y)) +
-                                          std::fabs(v - grid.a(x, y + 1)) + std::fabs(v - grid.a(x, y - 1))) /
-                                         4.0);
-    return coil.AcF * Str / coil.Mult;
-}
-
-void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
-    const int Wall = static_cast<int>(coil.Wall);
-    const int Ceil = static_cast<int>(coil.Ceil);
-    std::vector<double> row;
+void DumpStress(ResultFiles& files, const StressField& stress) {
+    const int rows = static_cast<int>(stress.runningMax.size());
+    const int cellsPerRow = stress.RowCells();
     std::string line;
-    // Without soutput.xls (out null) the maximum is still found and StressMax.txt still written.
+    // Without soutput.xls (out null) StressMax.txt is still written.
     auto walkRows = [&](std::FILE* out) {
-        pass.StressMax = 0;
-        for (int y = Ceil - 1; y >= 1; --y) {
-            row.clear();
-            for (int x = Wall - 1; x >= 1; --x) {
-                const double stress = CellStress(grid, coil, x, y);
-                row.push_back(stress);
-                if (stress > pass.StressMax) pass.StressMax = static_cast<float>(stress);
-            }
+        for (int k = 0; k < rows; ++k) {
             if (out != nullptr) {
-                for (const double s : row) AppendFixed(line, s);
-                for (auto s = row.rbegin(); s != row.rend(); ++s) AppendFixed(line, *s);
+                // Columns Wall-1 .. 1, then 1 .. Wall-1 again: column 1 stands twice in the middle.
+                for (int i = 0; i < cellsPerRow; ++i) AppendFixed(line, stress.Stress(k, i));
+                for (int i = cellsPerRow - 1; i >= 0; --i) AppendFixed(line, stress.Stress(k, i));
                 WriteLine(out, line);
             }
-            const float running = pass.StressMax;
-            WriteResultFile("StressMax.txt",
-                            [running](std::FILE* o) { std::fprintf(o, "%1f\n", static_cast<double>(running)); });
+            files.WriteText("StressMax.txt", StressMaxText(stress.runningMax[static_cast<std::size_t>(k)]));
         }
     };
     bool walked = false;
-    WriteResultFile("soutput.xls", [&](std::FILE* out) {
+    files.Write("soutput.xls", [&](std::FILE* out) {
         walkRows(out);
         walked = true;
     });

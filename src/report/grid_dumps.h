@@ -1,21 +1,18 @@
 #pragma once
 
-#include "dialogue/coil_model.h"
+#include "core/coil_cells.h"
 #include "grid/field_grid.h"
-#include "run/pass_state.h"
+#include "report/result_files.h"
+#include "solver/stress.h"
 
 // Tables of the room's cross-section, ceiling first, the axis in the middle column and the wall at both ends.
 
 // diag.xls: the kind of every cell (0 free, 1 conductor, -1 Gauss contour), once before the first pass.
-void DumpCellKinds(const FieldGrid& grid, const CoilModel& coil);
+void DumpCellKinds(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells);
 
 // voutput.xls: the potential of every cell.
-void DumpPotentials(const FieldGrid& grid, const CoilModel& coil);
+void DumpPotentials(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells);
 
-// soutput.xls: the field stress of every inner cell in volts per inch, with the running maximum rewritten into
-// StressMax.txt after every line; StressMax is the largest of the pass.
-void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass);
-
-// The stress of an inner cell: the mean potential step to its four neighbours, from volts per cell to volts per
-// inch.
-double CellStress(const FieldGrid& grid, const CoilModel& coil, int x, int y);
+// soutput.xls: the field stress of every inner cell in volts per inch, with the running maximum written into
+// StressMax.txt after every line, so that an interrupted table still has the largest stress of its lines beside it.
+void DumpStress(ResultFiles& files, const StressField& stress);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 
 int FormatPassLine(const PassState& pass, char* line, int size) {
     const int head = std::snprintf(line, size, "%6ld   ", static_cast<long>(pass.count));
@@ -14,7 +14,7 @@ int FormatPassLine(const PassState& pass, char* line, int size) {
     return head + tail;
 }
 
-void ReportPass(PassState& pass) {
+void ReportPass(const PassState& pass) {
     char line[512];
     const int length = FormatPassLine(pass, line, sizeof line);
     std::printf("%1f\n", static_cast<double>(pass.StressMax));
@@ -26,7 +26,6 @@ void ReportPass(PassState& pass) {
     if (out == nullptr) throw RunStopped(std::string("cannot open output.txt to add the pass line: ") + std::strerror(errno));
     const bool written = std::fwrite(line, 1, static_cast<std::size_t>(length), out) == static_cast<std::size_t>(length);
     const int error = errno;
-    pass.Cap1 = pass.Cap;
     if (std::fclose(out) != 0 || !written)
         throw RunStopped(std::string("cannot add the pass line to output.txt: ") + std::strerror(written ? errno : error));
 }

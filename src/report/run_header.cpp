@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "dialogue/answer_lines.h"
+#include "core/run_stopped.h"
+#include "report/answer_lines.h"
 #include "report/pass_report.h"
-#include "report/result_file.h"
-#include "run/run_stop.h"
+#include "report/result_files.h"
 
-void WriteRunHeader(const CoilModel& c) {
-    const int error = ReplaceFileWhole("output.txt", [&c](std::FILE* out) {
+void WriteRunHeader(const CoilAnswers& answers) {
+    const int error = ReplaceFileWhole("output.txt", [&answers](std::FILE* out) {
         std::fputs(" Tesla Coil Resonant Frequency Calculator\n", out);
         std::fputs("  \n", out);
-        WriteAnswerLines(out, c, AnswerLabels::RunHeader);
+        WriteAnswerLines(out, answers, AnswerLabels::RunHeader);
         std::fputs(kPassColumnLabels, out);
     });
     if (error != 0) throw RunStopped(std::string("cannot create output.txt: ") + std::strerror(error));

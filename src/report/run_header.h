@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogue/coil_model.h"
+#include "core/coil_answers.h"
 
 // Creates output.txt afresh with the run header: the answers in the user's unit and the column labels of the
 // pass lines. Stops the run when the file cannot be written.
-void WriteRunHeader(const CoilModel& user);
+void WriteRunHeader(const CoilAnswers& answers);

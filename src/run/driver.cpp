@@ -5,8 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "core/coil_answers.h"
+#include "core/coil_cells.h"
+#include "core/pass_state.h"
+#include "core/run_stopped.h"
 #include "dialogue/answer_source.h"
-#include "dialogue/coil_model.h"
 #include "dialogue/confirmation.h"
 #include "dialogue/questionnaire.h"
 #include "grid/arrangement_check.h"
@@ -16,13 +19,11 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
+#include "report/result_files.h"
 #include "report/run_header.h"
 #include "run/final_wait.h"
-#include "run/pass_state.h"
-#include "run/run_stop.h"
 #include "solver/charge.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "solver/stress.h"
 
 namespace {
 
@@ -30,30 +31,36 @@ void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n",
 
 // A confirmed arrangement that cannot be computed is refused like an answer; the dialogue starts over, unless
 // the answers come from input.txt, which would only say the same again.
-bool Refused(const std::string& fault, const AnswerSource& answers) {
+bool Refused(const std::string& fault, const AnswerSource& source) {
     if (fault.empty()) return false;
     std::fputs(fault.c_str(), stdout);
-    if (answers.fromFile)
+    if (source.fromFile)
         throw RunStopped("the arrangement in input.txt cannot be computed; change input.txt as the message above says");
     return true;
 }
 
-// Dialogue cycles until the user confirms an arrangement that can be computed; returns it in grid cells.
-CoilModel AgreeOnArrangement(CoilModel& coil) {
-    AnswerSource answers;
+struct Arrangement {
+    CoilAnswers answers;  // as the user gave them, for the header
+    CoilCells cells;      // in grid cells, for everything after it
+};
+
+// Dialogue cycles until the user confirms an arrangement that can be computed. A cycle starts from the answers of
+// the one before, so an empty line keeps an answer as it was given.
+Arrangement AgreeOnArrangement() {
+    AnswerSource source;
+    CoilAnswers answers;
     for (;;) {
-        OpenAnswerSource(answers);
-        AskQuestions(coil, answers);
-        if (!ConfirmAnswers(coil, answers)) continue;
-        if (Refused(ScalingFault(coil), answers)) continue;
-        CoilModel cells = ScaleToGrid(coil);
-        if (Refused(ArrangementFault(cells), answers)) continue;
-        return cells;
+        OpenAnswerSource(source);
+        AskQuestions(answers, source);
+        if (!ConfirmAnswers(answers, source)) continue;
+        if (Refused(ScalingFault(answers), source)) continue;
+        const CoilCells cells = ScaleToGrid(answers);
+        if (Refused(ArrangementFault(cells, PhysicalMemoryBytes()), source)) continue;
+        return {answers, cells};
     }
 }
 
-void AnnounceCalculation(const CoilModel& cells) {
-    const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
+void AnnounceCalculation(const ElectrodeLayout& layout) {
     for (const std::string& conductor : layout.cut)
         std::printf(" Note: the %s reaches beyond the room's edge; its cells outside the grid are left out.\n",
                     conductor.c_str());
@@ -70,35 +77,33 @@ void StopIfNotFinite(const PassState& pass) {
                          "check the sizes and the top voltage");
 }
 
-void RelaxPass(RelaxKernel kernel, FieldGrid& grid, const CoilModel& cells, PassState& pass) {
-    if (kernel == RelaxKernel::Literal) {
-        RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
-    } else {
-        FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, RelaxThreads());
-    }
-}
-
 }  // namespace
 
 int RunCalculator(RelaxKernel kernel) {
     PrintBanner();
-    CoilModel coil{};
-    CoilModel cells = AgreeOnArrangement(coil);
-    WriteRunHeader(coil);
-    AnnounceCalculation(cells);
+    const Arrangement agreed = AgreeOnArrangement();
+    const CoilCells& cells = agreed.cells;
+    WriteRunHeader(agreed.answers);
+    const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
+    AnnounceCalculation(layout);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    const float Lfac = PaintElectrodes(cells, grid);
+    const float Lfac = PaintElectrodes(layout, grid);
     MarkGaussContour(cells, grid);
-    DumpCellKinds(grid, cells);
+    ResultFiles files;
+    DumpCellKinds(files, grid, cells);
     PassState pass;
     do {
-        RelaxPass(kernel, grid, cells, pass);
-        PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
+        RelaxWith(kernel, grid, cells.Wall, cells.Ceil, pass.CountInc);
+        pass.count = pass.count + pass.CountInc;
+        pass.Take(PassResults(ContourCharge(grid, cells), cells, Lfac, pass.Cap1));
         ReportPass(pass);
-        DumpPotentials(grid, cells);
-        DumpStress(grid, cells, pass);
+        pass.Cap1 = pass.Cap;
+        DumpPotentials(files, grid, cells);
+        const StressField stress = ComputeStress(grid, cells);
+        DumpStress(files, stress);
+        pass.StressMax = stress.StressMax;
         StopIfNotFinite(pass);
-    } while (!(pass.Erp < 0.0001));
+    } while (!Settled(pass));
     WaitForKey();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "grid/gauss_contour.h"
-#include "run/constants.h"
+#include "core/constants.h"
 
 double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero) {
     const ContourPoint point = PointOnContour(R, ts, y_zero);
@@ -32,7 +32,7 @@ double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero) 
     return std::sqrt(xr * xr + dy * dy) * Qtt;
 }
 
-double ContourCharge(const FieldGrid& grid, const CoilModel& coil) {
+double ContourCharge(const FieldGrid& grid, const CoilCells& coil) {
     double Et = 0;
     const float y_zero = ContourCentre(coil);
     ForEachChargeAngle([&](float ts) {
@@ -43,19 +43,26 @@ double ContourCharge(const FieldGrid& grid, const CoilModel& coil) {
         const double vs = vs1 - vs2;  // outward field, volts per cell
         Et = CircFac * vs + Et;
     });
-    // Flux in volt-metres: pi^2/sqrt(3) g0^2 to volt-cells, cells to the user's unit, inches to metres.
+    // Et sums the outward field (volts per cell) over the sphere's zones, each weighted by its share of the unit
+    // sphere's height, so Gauss's law would take the flux as 2 pi R^2 Et over the sphere of radius R = g0 cells.
+    // The factor used is pi^2 / sqrt(3), about 0.907 of 2 pi: the printed capacitance is that share of the enclosed
+    // flux, and it stays so that figures compare with those of older runs. Then volt-cells to volt-metres: cells
+    // to the user's unit (AcF), to inches (Mult, below), to metres.
     const double piD = pi;
-    Et = ((((((piD * Et) * piD) / std::sqrt(3.0)) * coil.g0) * coil.g0) / coil.AcF) / 39.3700787402;
-    return 8.854187818e-12 * Et * coil.Mult;
+    Et = ((((((piD * Et) * piD) / std::sqrt(3.0)) * coil.g0) * coil.g0) / coil.AcF) / kInchesPerMetre;
+    return kEpsilon0 * Et * coil.Mult;
 }
 
-void PassResults(double Qt, const CoilModel& coil, float Lfac, PassState& pass) {
-    pass.Cap = static_cast<float>(Qt / coil.TermV);
-    pass.Erp = static_cast<float>(100 * ((static_cast<double>(pass.Cap) - pass.Cap1) / pass.Cap1));
-    if (pass.Cap < 0) {
-        pass.Fo = 0;
+PassFigures PassResults(double Qt, const CoilCells& coil, float Lfac, float Cap1) {
+    PassFigures figures;
+    figures.Cap = static_cast<float>(Qt / coil.TermV);
+    figures.Erp = static_cast<float>(100 * ((static_cast<double>(figures.Cap) - Cap1) / Cap1));
+    if (figures.Cap < 0) {
+        figures.Fo = 0;
     } else {
         const double pid = pi;
-        pass.Fo = static_cast<float>(1 / (2 * pid * std::sqrt(static_cast<double>(Lfac) * coil.SecInd * pass.Cap)));
+        figures.Fo =
+            static_cast<float>(1 / (2 * pid * std::sqrt(static_cast<double>(Lfac) * coil.SecInd * figures.Cap)));
     }
+    return figures;
 }

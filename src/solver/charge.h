@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogue/coil_model.h"
+#include "core/coil_cells.h"
 #include "grid/field_grid.h"
-#include "run/pass_state.h"
+#include "core/pass_state.h"
 
 // The potential at angle ts on the circle of radius R about (0, y_zero), from the four cells around the point,
 // each scaled by the ratio of the point's and the cell's distance from the centre: exact for a potential that
@@ -11,7 +11,8 @@ double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero);
 
 // Gauss's law over the sphere: the outward field between the circles of radii g0 - 0.5 and g0 + 0.5, integrated
 // over the sphere's zones, gives the enclosed charge in coulombs.
-double ContourCharge(const FieldGrid& grid, const CoilModel& coil);
+double ContourCharge(const FieldGrid& grid, const CoilCells& coil);
 
-// Cap, its change against the previous pass in percent, and the resonant frequency of Lfac x SecInd with Cap.
-void PassResults(double Qt, const CoilModel& coil, float Lfac, PassState& pass);
+// Cap, its change against the previous pass's Cap1 in percent, and the resonant frequency of Lfac x SecInd with
+// Cap.
+PassFigures PassResults(double Qt, const CoilCells& coil, float Lfac, float Cap1);

@@ -406,9 +406,4 @@ void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsign
     for (std::thread& helper : helpers) helper.join();
 }
 
-void FastRelaxBatch(FieldGrid& grid, float Wall, float Ceil, PassState& pass, unsigned threads) {
-    FastRelaxSweeps(grid, Wall, Ceil, pass.CountInc, threads);
-    pass.count = pass.count + pass.CountInc;
-}
-
 unsigned RelaxThreads() { return std::max(1u, std::thread::hardware_concurrency()); }

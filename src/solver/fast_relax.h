@@ -1,7 +1,6 @@
 #pragma once
 
 #include "grid/field_grid.h"
-#include "run/pass_state.h"
 
 // Which instructions relax the cells: the widest vectors the processor has, or plain scalar code (what a
 // processor without them runs; tests use it to check that path on any machine).
@@ -20,9 +19,6 @@ enum class RelaxInstructions { Widest, Scalar };
 // by 8x.
 void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
                      RelaxInstructions instructions = RelaxInstructions::Widest);
-
-// As RelaxBatch: CountInc sweeps, then count grows by CountInc.
-void FastRelaxBatch(FieldGrid& grid, float Wall, float Ceil, PassState& pass, unsigned threads);
 
 // One thread for each core the machine reports, and one when it reports none.
 unsigned RelaxThreads();

@@ -22,7 +22,6 @@ void RelaxSweep(FieldGrid& grid, float Wall, float Ceil) {
     }
 }
 
-void RelaxBatch(FieldGrid& grid, float Wall, float Ceil, PassState& pass) {
-    for (int zz = 1; zz <= pass.CountInc; ++zz) RelaxSweep(grid, Wall, Ceil);
-    pass.count = pass.count + pass.CountInc;
+void RelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps) {
+    for (int zz = 1; zz <= sweeps; ++zz) RelaxSweep(grid, Wall, Ceil);
 }

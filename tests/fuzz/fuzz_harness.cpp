@@ -18,11 +18,13 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
+#include "report/result_files.h"
 #include "report/run_header.h"
-#include "run/run_stop.h"
+#include "core/run_stopped.h"
 #include "solver/charge.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
+#include "solver/stress.h"
 
 namespace fs = std::filesystem;
 
@@ -42,38 +44,35 @@ const fs::path& ScratchFolder() {
 }
 
 void RunStages() {
-    CoilModel coil{};
-    AnswerSource answers;
-    OpenAnswerSource(answers);
-    AskQuestions(coil, answers);
-    if (!ConfirmAnswers(coil, answers)) return;
-    if (coil.Acc > kGridSizeCap) {
-        coil.Acc = kGridSizeCap;
-        coil.AcF = std::sqrt(static_cast<double>(coil.Acc) * coil.Acc / coil.Ceil / coil.Wall);
-    }
-    if (!ScalingFault(coil).empty()) return;
-    const CoilModel cells = ScaleToGrid(coil);
-    if (!ArrangementFault(cells).empty()) return;
-    if (FieldGridBytes(cells.Wall, cells.Ceil) > kGridBytesCap) return;
-    WriteRunHeader(coil);
+    CoilAnswers answers{};
+    AnswerSource source;
+    OpenAnswerSource(source);
+    AskQuestions(answers, source);
+    if (!ConfirmAnswers(answers, source)) return;
+    answers.Acc = std::min(answers.Acc, kGridSizeCap);
+    if (!ScalingFault(answers).empty()) return;
+    const CoilCells cells = ScaleToGrid(answers);
+    if (!ArrangementFault(cells, kGridBytesCap).empty()) return;
+    WriteRunHeader(answers);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    const float Lfac = PaintElectrodes(cells, grid);
+    const float Lfac = PaintElectrodes(LayOutElectrodes(cells, grid.xsize, grid.ysize), grid);
     MarkGaussContour(cells, grid);
     // The fast kernel must leave exactly the literal sweeps' grid, whatever the arrangement.
     FieldGrid reference = grid;
     PassState pass;
     pass.CountInc = 3;
-    PassState referencePass = pass;
-    RelaxBatch(reference, cells.Wall, cells.Ceil, referencePass);
-    FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, 3);
+    RelaxSweeps(reference, cells.Wall, cells.Ceil, pass.CountInc);
+    FastRelaxSweeps(grid, cells.Wall, cells.Ceil, pass.CountInc, 3);
+    pass.count = pass.CountInc;
     if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
         std::abort();
-    PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
+    pass.Take(PassResults(ContourCharge(grid, cells), cells, Lfac, pass.Cap1));
     ReportPass(pass);
     if (static_cast<double>(grid.xsize) * grid.ysize <= kDumpCellsCap) {
-        DumpCellKinds(grid, cells);
-        DumpPotentials(grid, cells);
-        DumpStress(grid, cells, pass);
+        ResultFiles files;
+        DumpCellKinds(files, grid, cells);
+        DumpPotentials(files, grid, cells);
+        DumpStress(files, ComputeStress(grid, cells));
     }
 }
 

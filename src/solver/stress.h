@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/coil_cells.h"
+#include "grid/field_grid.h"
+
+// The field stress of the room's inner cells (columns 1 .. Wall-1, rows 1 .. Ceil-1): the mean potential step to
+// the four neighbours, in volts per cell as a float, turned into volts per inch when read.
+struct StressField {
+    int Wall = 0;
+    int Ceil = 0;
+    double AcF = 0;
+    double Mult = 0;
+    std::vector<float> Str;          // row by row from y = Ceil - 1 down to 1, each from x = Wall - 1 down to 1
+    std::vector<float> runningMax;   // the largest stress of the rows so far, after each row in that order
+    float StressMax = 0;             // the largest of all
+
+    int RowCells() const { return Wall > 1 ? Wall - 1 : 0; }
+    // Row k counts from the top inner row; cell i from the inner column next to the wall.
+    double Stress(int k, int i) const {
+        const float s = Str[static_cast<std::size_t>(k) * static_cast<std::size_t>(RowCells()) +
+                            static_cast<std::size_t>(i)];
+        return AcF * s / Mult;  // cells per user unit over inches per user unit: volts per inch
+    }
+};
+
+// The stress of one inner cell in volts per inch.
+double CellStress(const FieldGrid& grid, const CoilCells& cells, int x, int y);
+
+StressField ComputeStress(const FieldGrid& grid, const CoilCells& cells);
