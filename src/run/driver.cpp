@@ -17,6 +17,7 @@
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
+#include "report/time_to_go_line.h"
 #include "run/final_wait.h"
 #include "run/pass_state.h"
 #include "run/run_stop.h"
@@ -91,14 +92,18 @@ int RunCalculator(RelaxKernel kernel) {
     MarkGaussContour(cells, grid);
     DumpCellKinds(grid, cells);
     PassState pass;
+    TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
     do {
         RelaxPass(kernel, grid, cells, pass);
         PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
+        timeToGo.Clear();
         ReportPass(pass);
         DumpPotentials(grid, cells);
         DumpStress(grid, cells, pass);
         StopIfNotFinite(pass);
+        timeToGo.AfterPass(pass.Erp);
     } while (!(pass.Erp < 0.0001));
+    timeToGo.Clear();
     WaitForKey();
     return 0;
 }
