@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kStopChange = 0.0001;  // percent: the run ends when the size of a pass's change is below it
 constexpr std::size_t kFitPasses = 12;  // passes in the fitted line: enough to smooth the last digits' noise
-constexpr std::size_t kLeastFit = 3;
+constexpr std::size_t kLeastFit = 3;    // passes before a line is fitted at all
 constexpr std::size_t kSteadyPasses = 3;  // predictions of the end that must agree before one is shown
 constexpr double kSteadyShare = 0.05;     // how far they may differ, as a share of the passes left
 constexpr double kMostPasses = 1e7;       // a decline this slow is no decline
