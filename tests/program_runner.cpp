@@ -9,8 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +24,32 @@ void WriteAll(int fd, const std::string& text) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
+    }
+}
+
+// A pseudo-terminal that passes bytes through unchanged (no CR added before LF), so the test sees exactly what
+// the program wrote. Returns the master; the slave's descriptor is left in slave.
+int OpenRawTerminal(int& slave) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("posix_openpt failed");
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    return master;
+}
+
+// Whatever the terminal holds now; its end of output is an error (EIO) once the program has closed its side.
+void Drain(int master, std::string& text) {
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) return;
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return;
+        text.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
@@ -64,6 +92,11 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     const int err = mkstemp(errPattern.data());
     if (err < 0) throw std::runtime_error("mkstemp failed");
     const fs::path errFile = errPattern;
+    int terminal = -1;
+    const int master = options.stderrOnTerminal ? OpenRawTerminal(terminal) : -1;
+    std::vector<char*> argv{const_cast<char*>("tcfreq")};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -84,13 +117,20 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
         dup2(outPipe[1], 1);
         close(outPipe[0]);
         close(outPipe[1]);
-        dup2(err, 2);
+        // A descriptor passed on is never made the controlling terminal: only an open without O_NOCTTY could.
+        dup2(master >= 0 ? terminal : err, 2);
         close(err);
-        execl(options.binary, "tcfreq", static_cast<char*>(nullptr));
+        if (master >= 0) {
+            close(terminal);
+            close(master);
+        }
+        execv(options.binary, argv.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(err);
+    if (master >= 0) close(terminal);
+    std::string onTerminal;
     std::thread feeder;
     if (options.piped) {
         close(inPipe[0]);
@@ -120,6 +160,11 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
             run.timedOut = true;
             break;
         }
+        if (master >= 0) {
+            // The terminal holds little: read it as it fills, or the program would wait on it.
+            Drain(master, onTerminal);
+            left = std::min(left, std::chrono::milliseconds(10));
+        }
         pollfd fd{outPipe[0], POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
         char buffer[65536];
@@ -140,5 +185,10 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.err = ReadFile(errFile);
     fs::remove(errFile);
+    if (master >= 0) {
+        Drain(master, onTerminal);
+        close(master);
+        run.err = onTerminal;
+    }
     return run;
 }

@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-// Runs the built program in a folder of its own, detached from any terminal (so the final wait ends at once),
-// and collects what it printed.
+// Runs the built program in a folder of its own, detached from any controlling terminal (so the final wait ends
+// at once), and collects what it printed.
 struct ProgramRun {
     std::string out;
     std::string err;
@@ -24,6 +25,8 @@ struct RunOptions {
     double interruptAfterSeconds = 0;     // send SIGINT (the interrupt key) this long after the start
     bool unprivileged = false;            // run as nobody when the tests run as root, so permissions hold
     const char* binary = TCFREQ_BINARY;   // the program to run
+    std::vector<std::string> arguments;   // after the program's name
+    bool stderrOnTerminal = false;        // standard error on a pseudo-terminal (never the controlling one)
 };
 
 ProgramRun RunProgram(const std::filesystem::path& folder, const RunOptions& options = {});

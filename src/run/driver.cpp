@@ -21,6 +21,7 @@
 #include "report/pass_report.h"
 #include "report/result_files.h"
 #include "report/run_header.h"
+#include "report/time_to_go_line.h"
 #include "run/final_wait.h"
 #include "solver/charge.h"
 #include "solver/stress.h"
@@ -77,6 +78,14 @@ void StopIfNotFinite(const PassState& pass) {
                          "check the sizes and the top voltage");
 }
 
+// The tables of the pass; returns the largest stress, which the next pass line shows.
+float WritePassTables(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+    DumpPotentials(files, grid, cells);
+    const StressField stress = ComputeStress(grid, cells);
+    DumpStress(files, stress);
+    return stress.StressMax;
+}
+
 }  // namespace
 
 int RunCalculator(RelaxKernel kernel) {
@@ -92,18 +101,19 @@ int RunCalculator(RelaxKernel kernel) {
     ResultFiles files;
     DumpCellKinds(files, grid, cells);
     PassState pass;
+    TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
     do {
         RelaxWith(kernel, grid, cells.Wall, cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
         pass.Take(PassResults(ContourCharge(grid, cells), cells, Lfac, pass.Cap1));
+        timeToGo.Clear();
         ReportPass(pass);
         pass.Cap1 = pass.Cap;
-        DumpPotentials(files, grid, cells);
-        const StressField stress = ComputeStress(grid, cells);
-        DumpStress(files, stress);
-        pass.StressMax = stress.StressMax;
+        pass.StressMax = WritePassTables(files, grid, cells);
         StopIfNotFinite(pass);
+        timeToGo.AfterPass(pass.Erp);
     } while (!Settled(pass));
+    timeToGo.Clear();
     WaitForKey();
     return 0;
 }

@@ -1,0 +1,113 @@
+#include "run/options.h"
+
+#include <cstdio>
+#include <string_view>
+
+#ifndef TCFREQ_VERSION
+#error "TCFREQ_VERSION is set from the project's version by the build"
+#endif
+
+namespace {
+
+ProgramOptions Refused(const std::string& why) {
+    ProgramOptions refused;
+    refused.action = OptionAction::Refuse;
+    refused.refusal = why;
+    return refused;
+}
+
+// A text written whole to a stream that must take it all, as a pipe closed early or a full disk may not.
+bool WriteText(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
+
+ProgramOptions ParseOptions(int argc, const char* const* argv) {
+    ProgramOptions options;
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else if (argument == "--converged") {
+            options.converged = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return Refused("unknown option '" + std::string(argument) + "'");
+        } else {
+            // Most likely an answer file named on the command line; the program never takes one there.
+            return Refused("unexpected argument '" + std::string(argument) +
+                           "': the answers come from input.txt in the working folder, else from standard input");
+        }
+    }
+    if (help) options.action = OptionAction::Help;
+    else if (version) options.action = OptionAction::Version;
+    return options;
+}
+
+std::string UsageText() {
+    return "Usage: tcfreq [--converged]\n"
+           "       tcfreq --help | --version\n";
+}
+
+std::string VersionText() { return "tcfreq " TCFREQ_VERSION "\n"; }
+
+std::string HelpText() {
+    return UsageText() +
+           "\n"
+           "Computes the self-capacitance and the resonant frequency of a Tesla coil's\n"
+           "secondary from the geometry of the coil and its room. The half cross-section\n"
+           "of the room is laid on a grid, the potentials are relaxed towards Laplace's\n"
+           "equation pass after pass of 1000 sweeps, and after every pass the charge on\n"
+           "a sphere around the coil (Gauss's law) gives the capacitance and, with the\n"
+           "secondary's inductance, the frequency. The run ends when a pass changes the\n"
+           "capacitance by less than 0.0001 percent.\n"
+           "\n"
+           "The answers to its questions come from input.txt in the working folder when\n"
+           "that file can be read, one answer a line; otherwise from standard input (the\n"
+           "terminal, or a pipe: tcfreq < answers.txt).\n"
+           "\n"
+           "It writes its results into the working folder:\n"
+           "  output.txt     the answers, then one line per pass (sweeps, capacitance,\n"
+           "                 change in percent, frequency)\n"
+           "  diag.xls       the kind of every cell: free, conductor, Gauss ring\n"
+           "  voutput.xls    the potential of every cell\n"
+           "  soutput.xls    the field stress of every inner cell, in volts per inch\n"
+           "  StressMax.txt  the largest stress\n"
+           "The pass lines also go to standard output. When standard error is a\n"
+           "terminal, it shows there an estimate of the passes and the time left.\n"
+           "\n"
+           "Options:\n"
+           "  --converged    the same questions, equations and files, but the equations\n"
+           "                 solved in double precision to convergence: the best answer\n"
+           "                 of the model at that grid size. The plain run stops short of\n"
+           "                 it, the more so the finer the grid, and is the one whose\n"
+           "                 figures compare with older results.\n"
+           "  -h, --help     show this help and exit\n"
+           "  --version      show the version and exit\n"
+           "\n"
+           "The README beside the program's sources (README.md) describes every question,\n"
+           "the result files and how to choose a grid size.\n";
+}
+
+int AnswerWithoutRunning(const ProgramOptions& options) {
+    switch (options.action) {
+    case OptionAction::Help:
+    case OptionAction::Version: {
+        const bool written = WriteText(stdout, options.action == OptionAction::Help ? HelpText() : VersionText());
+        if (written) return 0;
+        std::fputs("tcfreq: cannot write to standard output\n", stderr);
+        return 1;
+    }
+    case OptionAction::Refuse:
+        WriteText(stderr, "tcfreq: " + options.refusal + "\n" + UsageText() + "Try 'tcfreq --help' for more.\n");
+        return 2;
+    case OptionAction::Run:
+        break;
+    }
+    return 0;
+}

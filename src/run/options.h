@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// What the command line asks for. Without arguments the program runs as it always has.
+enum class OptionAction { Run, Help, Version, Refuse };
+
+struct ProgramOptions {
+    OptionAction action = OptionAction::Run;
+    bool converged = false;  // --converged: the same equations solved to convergence in double precision
+    std::string refusal;     // for Refuse: why, one line without its end
+};
+
+// Reads the arguments after the program's name. Every argument is checked before anything is acted on, so a
+// refused one stops the program before it reads or writes any file; --help wins over --version.
+ProgramOptions ParseOptions(int argc, const char* const* argv);
+
+// For Help, Version and Refuse: prints the help or the version to standard output (exit status 0, or 1 if it
+// cannot be written), or the refusal and the usage to standard error (exit status 2). Touches no file.
+int AnswerWithoutRunning(const ProgramOptions& options);
+
+// The texts themselves, for the tests.
+std::string HelpText();
+std::string UsageText();
+std::string VersionText();

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> inOut;  // parts of standard output
+    std::vector<std::string> inErr;  // parts of standard error
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramOption : public testing::TestWithParam<OptionCase> {};
+
+// Beside an input.txt that would run the worked example: an option answers at once, or is refused, and either
+// way the program reads and writes no file.
+TEST_P(ProgramOption, AnswersWithoutTouchingAFile) {
+    const OptionCase& c = GetParam();
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.timeoutSeconds = 5;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status);
+    for (const std::string& part : c.inOut) EXPECT_TRUE(Has(run.out, part)) << part << " in\n" << run.out;
+    for (const std::string& part : c.inErr) EXPECT_TRUE(Has(run.err, part)) << part << " in\n" << run.err;
+    if (c.status == 0) {
+        EXPECT_EQ(run.err, "");
+    }
+    if (c.status == 2) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("tcfreq: ")) << run.err;
+    }
+    EXPECT_FALSE(Has(run.out, "Tesla Coil")) << "the dialogue began";
+    EXPECT_EQ(FolderNames(folder.path), std::vector<std::string>{"input.txt"});
+    EXPECT_EQ(folder.Read("input.txt"), WorkedAnswers());
+}
+
+const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged]\n", "input.txt", "standard input",
+                                        "output.txt", "voutput.xls", "--converged", "double precision",
+                                        "README", "--version"};
+const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged]\n", "--help"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProgramOption,
+    testing::Values(
+        OptionCase{"Help", {"--help"}, 0, kHelp, {}},
+        OptionCase{"ShortHelp", {"-h"}, 0, kHelp, {}},
+        OptionCase{"HelpBesideConverged", {"--converged", "--help"}, 0, kHelp, {}},
+        OptionCase{"HelpWinsOverVersion", {"--version", "--help"}, 0, kHelp, {}},
+        OptionCase{"Version", {"--version"}, 0, {"tcfreq " TCFREQ_VERSION "\n"}, {}},
+        OptionCase{"UnknownOption", {"--bogus"}, 2, {}, {"unknown option '--bogus'\n", kUsage[0], kUsage[1]}},
+        OptionCase{"UnknownShortOption", {"-x"}, 2, {}, {"unknown option '-x'\n", kUsage[0]}},
+        OptionCase{"OptionWithAValue", {"--help=all"}, 2, {}, {"unknown option '--help=all'\n", kUsage[0]}},
+        OptionCase{"AnswerFileNamed", {"input.txt"}, 2, {}, {"unexpected argument 'input.txt'", kUsage[0]}},
+        // Every argument is checked before any is acted on.
+        OptionCase{"HelpBesideAnUnknownOption", {"--help", "--bogus"}, 2, {}, {"'--bogus'", kUsage[0]}},
+        OptionCase{"VersionBesideAStrayWord", {"--version", "500"}, 2, {}, {"'500'", kUsage[0]}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+// --converged is an option of the program, not a usage error, whatever the run it leads to.
+TEST(ProgramOption, ConvergedIsAccepted) {
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.arguments = {"--converged"};
+    options.timeoutSeconds = 120;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_NE(run.status, 2);
+    EXPECT_FALSE(Has(run.err, "Usage:")) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "report/time_to_go.h"
+#include "report/time_to_go_line.h"
+
+namespace {
+
+constexpr double kPassSeconds = 0.5;
+
+// The estimate after each pass of a run whose passes change the capacitance by these percentages, each pass
+// taking half a second; element 0 is pass 1.
+std::vector<std::optional<TimeToGoEstimate>> Estimates(const std::vector<float>& changes) {
+    TimeToGo estimator;
+    std::vector<std::optional<TimeToGoEstimate>> estimates;
+    for (const float change : changes) {
+        estimator.AddPass(change, kPassSeconds);
+        estimates.push_back(estimator.Estimate());
+    }
+    return estimates;
+}
+
+// A first pass measured against the made-up start, then a change of 10 % falling by a factor each pass (and
+// divided by drop from pass dropAt on), until the first pass below the stop's 0.0001 %.
+std::vector<float> GeometricRun(double factor, int dropAt = 0, double drop = 1) {
+    std::vector<float> changes = {1.75e6f};
+    double change = 10;
+    while (std::fabs(changes.back()) >= 0.0001f) {
+        const int pass = static_cast<int>(changes.size()) + 1;
+        changes.push_back(static_cast<float>(dropAt > 0 && pass >= dropAt ? change / drop : change));
+        change *= factor;
+    }
+    return changes;
+}
+
+// Passes still to go after pass n (counted from 1) of a run that stops at its last pass.
+int PassesLeft(const std::vector<float>& changes, int n) { return static_cast<int>(changes.size()) - n; }
+
+TEST(TimeToGo, SteadyGeometricDeclineIsForeseenToThePass) {
+    const std::vector<float> changes = GeometricRun(0.8);
+    ASSERT_EQ(changes.size(), 54u);  // 10 * 0.8^52 is the first change below 0.0001
+    const auto estimates = Estimates(changes);
+    // Three passes for a line, three predictions of the end that agree.
+    for (int n = 1; n <= 5; ++n) EXPECT_FALSE(estimates[n - 1]) << "pass " << n;
+    for (int n = 6; n < 54; ++n) {
+        ASSERT_TRUE(estimates[n - 1]) << "pass " << n;
+        EXPECT_EQ(estimates[n - 1]->passes, PassesLeft(changes, n)) << "pass " << n;
+        EXPECT_DOUBLE_EQ(estimates[n - 1]->seconds, PassesLeft(changes, n) * kPassSeconds) << "pass " << n;
+    }
+    EXPECT_FALSE(estimates.back()) << "the stop is met: nothing to go";
+}
+
+// The capacitance may fall as well as rise: the stop looks at the size of the change, and so does the estimate.
+TEST(TimeToGo, AFallingCapacitanceCountsByTheSizeOfItsChange) {
+    std::vector<float> changes = GeometricRun(0.8);
+    const auto rising = Estimates(changes);
+    for (std::size_t i = 1; i < changes.size(); i += 3) changes[i] = -changes[i];
+    const auto mixed = Estimates(changes);
+    ASSERT_EQ(mixed.size(), rising.size());
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        ASSERT_EQ(mixed[i].has_value(), rising[i].has_value()) << "pass " << i + 1;
+        if (mixed[i]) {
+            EXPECT_EQ(mixed[i]->passes, rising[i]->passes) << "pass " << i + 1;
+        }
+    }
+}
+
+// A change that drops all at once by a factor of 100: the old line no longer holds, the estimate is withdrawn,
+// and it comes back, right for the new line, once the drop has left the fitted passes.
+TEST(TimeToGo, AnEstimateIsWithdrawnAfterASuddenDropAndComesBackRight) {
+    const std::vector<float> changes = GeometricRun(0.9, 21, 100);
+    ASSERT_EQ(changes.size(), 68u);  // 10 * 0.9^66 / 100 is the first change below 0.0001
+    const auto estimates = Estimates(changes);
+    ASSERT_TRUE(estimates[19]) << "pass 20, before the drop";
+    EXPECT_EQ(estimates[19]->passes, 92) << "pass 20, the end foreseen without the drop";
+    int back = 0;
+    for (int n = 21; n < 68 && back == 0; ++n)
+        if (estimates[n - 1]) back = n;
+    EXPECT_GT(back, 22) << "an estimate right after the drop, from a line that no longer holds";
+    EXPECT_LE(back, 40) << "no estimate long after the drop";
+    for (int n = std::max(back, 21); n < 68; ++n) {
+        ASSERT_TRUE(estimates[n - 1]) << "pass " << n;
+        EXPECT_EQ(estimates[n - 1]->passes, PassesLeft(changes, n)) << "pass " << n;
+    }
+}
+
+// A change that stops falling never meets the stop at its rate: no estimate, however long it lasts; once it
+// falls again, the estimate returns.
+TEST(TimeToGo, APlateauHasNoEstimate) {
+    std::vector<float> changes = GeometricRun(0.8);
+    changes.resize(15);
+    changes.insert(changes.end(), 30, changes.back());
+    const std::vector<float> decline = GeometricRun(0.8);
+    for (std::size_t i = 15; i < decline.size(); ++i) changes.push_back(decline[i]);
+    const auto estimates = Estimates(changes);
+    ASSERT_TRUE(estimates[14]) << "pass 15, before the plateau";
+    for (int n = 17; n <= 45; ++n) EXPECT_FALSE(estimates[n - 1]) << "pass " << n << ", on the plateau";
+    ASSERT_TRUE(estimates[changes.size() - 2]) << "the pass before the stop";
+    EXPECT_EQ(estimates[changes.size() - 2]->passes, 1);
+}
+
+TEST(TimeToGo, ChangesThatAreNoNumberHaveNoEstimate) {
+    std::vector<float> changes = GeometricRun(0.8);
+    changes[10] = std::nanf("");
+    const auto estimates = Estimates(changes);
+    ASSERT_TRUE(estimates[9]);
+    for (int n = 11; n <= 15; ++n) EXPECT_FALSE(estimates[n - 1]) << "pass " << n;
+    EXPECT_TRUE(estimates[16]);
+}
+
+TEST(TimeToGo, TextReadsInPassesAndTime) {
+    const struct {
+        TimeToGoEstimate estimate;
+        const char* text;
+    } cases[] = {
+        {{1, 0.2}, " About 1 pass and 1 s to go"},
+        {{48, 59.5}, " About 48 passes and 1 min 0 s to go"},
+        {{48, 130}, " About 48 passes and 2 min 10 s to go"},
+        {{100, 1500}, " About 100 passes and 25 min to go"},
+        {{500, 3599.6}, " About 500 passes and 1 h 0 min to go"},
+        {{700, 7300}, " About 700 passes and 2 h 2 min to go"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TimeToGoText(c.estimate), c.text);
+}
+
+// What a terminal shows at the end of the text written to it: carriage returns go back to the line's start,
+// backspaces one place; every other character is written over what was there.
+std::string ScreenLine(const std::string& written) {
+    std::string line;
+    std::size_t at = 0;
+    for (const char c : written) {
+        if (c == '\r') {
+            at = 0;
+        } else if (c == '\b') {
+            if (at > 0) --at;
+        } else {
+            if (at == line.size()) line += c;
+            else line[at] = c;
+            ++at;
+        }
+    }
+    return line;
+}
+
+// The worked example at grid size 100 with standard error on a terminal: the estimate shows there, and is
+// wiped again at the end; standard output and output.txt are the golden ones.
+TEST(TimeToGoLine, ShowsOnATerminalOnly) {
+    ScratchFolder folder;
+    folder.Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
+    RunOptions options;
+    options.stderrOnTerminal = true;
+    options.timeoutSeconds = 120;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, ReadFile(Fixture("worked-example-100/console.out")));
+    EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-100/output.txt")));
+    // After pass 6 of 7 the decline has been steady for three passes.
+    EXPECT_NE(run.err.find("\r About 1 pass and "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" to go"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), std::string::npos) << "a line of its own on the terminal";
+    EXPECT_EQ(ScreenLine(run.err).find_first_not_of(' '), std::string::npos) << "left on the screen: " << ScreenLine(run.err);
+}
+
+}  // namespace
