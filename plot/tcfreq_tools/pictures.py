@@ -18,6 +18,7 @@ matplotlib.use("Agg")
 from matplotlib.collections import LineCollection  # noqa: E402
 from matplotlib.colors import ListedColormap, LogNorm, Normalize  # noqa: E402
 from matplotlib.figure import Figure  # noqa: E402
+from matplotlib import patheffects  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 
@@ -88,14 +89,15 @@ def draw_conductors(ax, kinds, geo):
 
 
 def dilate(mask, steps):
+    """The mask grown by steps cells in all eight directions, so that a straight run of cells gets a rectangle."""
     grown = mask.copy()
     for _ in range(steps):
         step = grown.copy()
         step[1:, :] |= grown[:-1, :]
         step[:-1, :] |= grown[1:, :]
-        step[:, 1:] |= grown[:, :-1]
-        step[:, :-1] |= grown[:, 1:]
-        grown = step
+        grown = step.copy()
+        grown[:, 1:] |= step[:, :-1]
+        grown[:, :-1] |= step[:, 1:]
     return grown
 
 
@@ -119,9 +121,11 @@ def draw_coil_outlines(ax, header, geo, name):
             continue
         frame = dilate(full_grid_mask(cells, geo), clearance)
         # Beneath the conductors, so that where a frame crosses another conductor that conductor stays whole.
+        # A dark rim keeps the frame visible on the bright colours of high stress.
+        rim = [patheffects.Stroke(linewidth=2.6, foreground="black"), patheffects.Normal()]
         ax.add_collection(LineCollection(cell_edges(frame, geo), colors=colour, linewidths=1.6,
-                                         capstyle="projecting", zorder=2.4, gid=gid))
-        entries.append(Line2D([], [], color=colour, linewidth=1.5, label=f"{label} (outlined)"))
+                                         capstyle="projecting", zorder=2.4, gid=gid, path_effects=rim))
+        entries.append(Line2D([], [], color=colour, linewidth=1.6, path_effects=rim, label=f"{label} (outlined)"))
     return entries
 
 
@@ -202,7 +206,7 @@ def field_figure(header, kinds, volts, kinds_path="diag.xls", volts_path="voutpu
     finite = volts[np.isfinite(volts)]
     image = ax.imshow(volts, extent=geo.extent(), origin="upper", interpolation="nearest", cmap=FIELD_COLOURS,
                       vmin=finite.min() if finite.size else None, vmax=finite.max() if finite.size else None)
-    fig.colorbar(image, ax=ax, label=f"potential (V) at the top voltage of {header.top_voltage:g} V", shrink=0.85)
+    fig.colorbar(image, ax=ax, label="potential (V)", shrink=0.85)
 
     # Conductors above the equipotentials, which end at their surfaces; the contour ring above all.
     entries = [draw_conductors(ax, kinds, geo)]
@@ -261,8 +265,7 @@ def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="
     ax = fig.add_subplot()
     image = ax.imshow(full, extent=geo.extent(), origin="upper", interpolation="nearest", cmap=cmap, norm=norm)
     fig.colorbar(image, ax=ax, shrink=0.85, extend="min" if log else "neither",
-                 label=f"stress (V/in) at the top voltage of {header.top_voltage:g} V"
-                       + (", logarithmic" if log else ""))
+                 label="stress (V/in)" + (", logarithmic scale" if log else ""))
     entries = []
     if kinds is not None:
         entries.append(draw_conductors(ax, kinds, geo))
