@@ -12,21 +12,22 @@ import os
 
 import matplotlib
 import numpy as np
+from matplotlib import patheffects
+from matplotlib.collections import LineCollection
+from matplotlib.colors import ListedColormap, LogNorm, Normalize
+from matplotlib.figure import Figure
+from matplotlib.lines import Line2D
+from matplotlib.patches import Patch
 
+from .layout import (coil_cells, full_grid_geometry, full_grid_mask, stress_geometry, stress_in_full_grid,
+                     stress_peak)
+from .results import STOP_CHANGE, ResultError, pass_lines, read_cell_kinds, read_table
+
+# No window: the pictures go to files only, also where no display is.
 matplotlib.use("Agg")
 
-from matplotlib.collections import LineCollection  # noqa: E402
-from matplotlib.colors import ListedColormap, LogNorm, Normalize  # noqa: E402
-from matplotlib.figure import Figure  # noqa: E402
-from matplotlib import patheffects  # noqa: E402
-from matplotlib.lines import Line2D  # noqa: E402
-from matplotlib.patches import Patch  # noqa: E402
-
-from .layout import (coil_cells, full_grid_geometry, full_grid_mask, stress_geometry,  # noqa: E402
-                     stress_in_full_grid, stress_peak)
-from .results import STOP_CHANGE, ResultError, pass_lines, read_cell_kinds, read_table  # noqa: E402
-
-# The pictures by name. Fixed figure sizes, so that the pictures of different runs line up and the tests can rely on them.
+# The pictures by name, in fixed sizes, so that the pictures of different runs line up and the tests can rely on
+# them.
 DPI = 100
 PIXELS = {"field": (1000, 800), "stress": (1000, 800), "convergence": (1000, 700)}
 
