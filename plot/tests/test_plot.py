@@ -151,7 +151,7 @@ def test_convergence_takes_every_pass_line_including_odd_figures(small_run):
 
 
 def test_a_last_change_below_zero_stays_on_the_log_scale_and_is_marked(small_run):
-    # A run may stop on a pass whose capacitance fell a little: its change is negative, hence below the stop.
+    # A run may end on a pass whose capacitance fell a little, as the worked example does at grid size 120.
     passes = PASS_LINES + ("  3000   C=1.22070       Err%=-0.000011       F=911035.94\n")
     write_output(small_run, ceiling=8, wall=6, passes=passes)
     fig = figure_of("convergence", small_run)
