@@ -85,24 +85,37 @@ def small_run(tmp_path):
 
 
 @pytest.fixture(scope="session")
-def real_run(tmp_path_factory):
-    """Result files of the worked example at grid size 100, made by the built tcfreq."""
+def worked_example(tmp_path_factory):
+    """Result files of the worked example at a given grid size, made by the built tcfreq (once per size)."""
     binary = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
-    if not Path(binary).exists():
-        pytest.fail(f"{binary} is missing: build tcfreq first or set TCFREQ_BINARY")
-    folder = tmp_path_factory.mktemp("grid100")
-    lines = WORKED_EXAMPLE.read_text().splitlines(keepends=True)
-    first_answer = next(i for i, line in enumerate(lines) if not line.startswith("*"))
-    assert lines[first_answer].strip() == "500"
-    lines[first_answer] = "100\n"
-    (folder / "input.txt").write_text("".join(lines))
-    # A new session has no controlling terminal, so the final prompt ends at once.
-    done = subprocess.run([binary], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
-                          start_new_session=True, timeout=600)
-    assert done.returncode == 0, done.stdout.decode(errors="replace")[-2000:]
-    for name in ("output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"):
-        assert (folder / name).exists(), name
-    return folder
+    runs = {}
+
+    def run(grid):
+        if grid in runs:
+            return runs[grid]
+        if not Path(binary).exists():
+            pytest.fail(f"{binary} is missing: build tcfreq first or set TCFREQ_BINARY")
+        folder = tmp_path_factory.mktemp(f"grid{grid}")
+        lines = WORKED_EXAMPLE.read_text().splitlines(keepends=True)
+        first_answer = next(i for i, line in enumerate(lines) if not line.startswith("*"))
+        assert lines[first_answer].strip() == "500"
+        lines[first_answer] = f"{grid}\n"
+        (folder / "input.txt").write_text("".join(lines))
+        # A new session has no controlling terminal, so the final prompt ends at once.
+        done = subprocess.run([binary], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                              start_new_session=True, timeout=600)
+        assert done.returncode == 0, done.stdout.decode(errors="replace")[-2000:]
+        for name in ("output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"):
+            assert (folder / name).exists(), name
+        runs[grid] = folder
+        return folder
+    return run
+
+
+@pytest.fixture(scope="session")
+def real_run(worked_example):
+    """Result files of the worked example at grid size 100."""
+    return worked_example(100)
 
 
 @pytest.fixture

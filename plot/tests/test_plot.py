@@ -9,7 +9,9 @@ import pytest
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.colors import LogNorm, Normalize, to_rgb
 
-import tcfreq_plot as tp
+from tcfreq_tools import pictures as tp
+from tcfreq_tools.layout import coil_cells, full_grid_geometry
+from tcfreq_tools.results import read_cell_kinds, read_run_file
 from conftest import PASS_LINES, mirrored, run_plot, write_output, write_table
 
 
@@ -20,7 +22,7 @@ def png_size(path):
 
 
 def figure_of(name, folder):
-    run = tp.read_run_file(os.path.join(folder, "output.txt"))
+    run = read_run_file(os.path.join(folder, "output.txt"))
     return tp.draw(name, run, str(folder))
 
 
@@ -34,7 +36,7 @@ def test_real_run_gives_three_pictures_of_fixed_size(real_run, tmp_path):
     # RUN_DIR defaults to the current folder.
     done = run_plot("-o", tmp_path / "pictures", cwd=real_run)
     assert done.returncode == 0, done.stderr
-    for name in tp.PICTURES:
+    for name in tp.PIXELS:
         assert png_size(tmp_path / "pictures" / f"{name}.png") == tp.PIXELS[name], name
 
 
@@ -141,8 +143,137 @@ def test_convergence_takes_every_pass_line_including_odd_figures(small_run):
     fig = figure_of("convergence", small_run)
     assert list(artist(fig, "capacitance").get_xdata()) == [1000, 2000, 3000, 4000, 1000000]
     assert list(artist(fig, "capacitance").get_ydata()) == [0.11835, 1.22076, 0.0, 1.5, 1.5]
+    # The size of the change; an undefined change and one printed as 0 have no place on the log scale.
     change = artist(fig, "change").get_ydata()
-    assert list(change[[0, 1, 2, 4]]) == [11735.066406, 931.47937, -100.0, 0.0] and math.isnan(change[3])
+    assert list(change[:3]) == [11735.066406, 931.47937, 100.0] and np.isnan(change[3:]).all()
+    fell = artist(fig, "change-fell")
+    assert list(fell.get_xdata()) == [3000] and list(fell.get_ydata()) == [100.0]
+
+
+def test_a_last_change_below_zero_stays_on_the_log_scale_and_is_marked(small_run):
+    # A run may end on a pass whose capacitance fell a little, as the worked example does at grid size 120.
+    passes = PASS_LINES + ("  3000   C=1.22070       Err%=-0.000011       F=911035.94\n")
+    write_output(small_run, ceiling=8, wall=6, passes=passes)
+    fig = figure_of("convergence", small_run)
+    bottom = fig.axes[1]
+    assert bottom.get_yscale() == "log"
+    assert list(artist(fig, "change").get_ydata()) == [11735.066406, 931.47937, 0.000011]
+    fell = artist(fig, "change-fell")
+    assert list(zip(fell.get_xdata(), fell.get_ydata())) == [(3000, 0.000011)]
+    low, high = bottom.get_ylim()
+    assert low < 0.000011 < tp.STOP_CHANGE < high
+
+
+def test_coil_outlines_follow_the_painted_winding_and_primary(real_run):
+    run = read_run_file(real_run / "output.txt")
+    kinds = read_cell_kinds(real_run / "diag.xls")
+    geo = full_grid_geometry(run.header, kinds.shape, "diag.xls")
+    coil = coil_cells(run.header, geo)
+    # The worked example at grid size 100: a winding of radius 2.25 in and 2 cells, so 8/9 cells per inch, 20 in
+    # long, 18 cells, painted in 19 rows.
+    assert len(coil.winding) == 19 and len(coil.primary) > 5
+    half = kinds[:, geo.wall_cells:]
+    for col, row in coil.winding + coil.primary:
+        # The Gauss ring may cross a conductor and mark its cell -1.
+        assert half[geo.ceil_cells - row, col] in (1, -1), (col, row)
+    fig = figure_of("stress", real_run)
+    gids = {c.get_gid() for c in fig.axes[0].collections}
+    assert {"winding-outline", "primary-outline", "conductor-edges"} <= gids
+
+
+def rendered(fig):
+    canvas = FigureCanvasAgg(fig)
+    canvas.draw()
+    return np.asarray(canvas.buffer_rgba())[..., :3] / 255
+
+
+def conductor_pixels(fig, pixels, folder):
+    """The colours of the pixels that lie wholly inside conductor cells and inside the room's frame, away from the
+    circles of the largest stress (which are drawn over everything)."""
+    run = read_run_file(folder / "output.txt")
+    kinds = read_cell_kinds(folder / "diag.xls")
+    geo = full_grid_geometry(run.header, kinds.shape, "diag.xls")
+    ax = fig.axes[0]
+    mark = artist(fig, "stress-max")
+    marks = ax.transData.transform(np.column_stack([mark.get_xdata(), mark.get_ydata()]))
+    height = pixels.shape[0]
+    found = []
+    for row, col in np.argwhere(kinds == 1):
+        x, y = geo.x_of_full_column(col), geo.y_of_full_row(row)
+        (x0, y0), (x1, y1) = ax.transData.transform([(x - geo.dx / 2, y - geo.dy / 2),
+                                                    (x + geo.dx / 2, y + geo.dy / 2)])
+        # The floor's cells reach half a cell below the frame, onto its line and its ticks.
+        box = ax.bbox
+        x0, y0, x1, y1 = max(x0, box.x0 + 2), max(y0, box.y0 + 2), min(x1, box.x1 - 2), min(y1, box.y1 - 2)
+        if np.hypot(*(marks - [(x0 + x1) / 2, (y0 + y1) / 2]).T).min() < 16:
+            continue
+        # Pixel (i, j) covers x from j to j + 1 and y from height - i - 1 to height - i.
+        cols = range(math.ceil(x0), math.floor(x1))
+        rows = range(height - math.floor(y1), height - math.ceil(y0))
+        found += [pixels[i, j] for i in rows for j in cols]
+    return np.array(found)
+
+
+def test_no_conductor_pixel_has_a_colour_of_the_stress_scale(real_run):
+    fig = figure_of("stress", real_run)
+    scale = matplotlib.colormaps[tp.STRESS_COLOURS](np.linspace(0, 1, 256))[:, :3]
+    found = conductor_pixels(fig, rendered(fig), real_run)
+    # Cells of about 7 pixels: the toroid, the leads, the winding and the primary.
+    assert len(found) > 1000
+    distance = np.sqrt(((found[:, None, :] - scale[None, :, :]) ** 2).sum(axis=2)).min(axis=1)
+    assert distance.min() > 0.3
+
+
+def densified(points, step=1.0):
+    """The points of a polyline (in pixels) with further points put in so that none lies more than step apart."""
+    pieces = [points[:1]]
+    for a, b in zip(points, points[1:]):
+        n = max(1, int(np.hypot(*(b - a)) / step))
+        pieces.append(a + (b - a) * np.arange(1, n + 1)[:, None] / n)
+    return np.concatenate(pieces)
+
+
+@pytest.mark.parametrize("grid", [100, 120])
+def test_equipotential_labels_overlap_nothing(worked_example, grid):
+    folder = worked_example(grid)
+    fig = figure_of("field", folder)
+    canvas = FigureCanvasAgg(fig)
+    canvas.draw()
+    ax = fig.axes[0]
+    renderer = canvas.get_renderer()
+    labels = {t.get_text(): t.get_window_extent(renderer) for t in ax.texts}
+    assert len(labels) >= 6, list(labels)
+
+    def covers(text, points):
+        """Whether a label's own (rotated) box holds one of the points."""
+        angle = math.radians(text.get_rotation())
+        text.set_rotation(0)
+        width, height = text.get_window_extent(renderer).size
+        text.set_rotation(math.degrees(angle))
+        d = points - labels[text.get_text()].get_points().mean(axis=0)
+        u = d[:, 0] * math.cos(angle) + d[:, 1] * math.sin(angle)
+        v = -d[:, 0] * math.sin(angle) + d[:, 1] * math.cos(angle)
+        return ((abs(u) < width / 2) & (abs(v) < height / 2)).any()
+
+    # What a label must not cover: the other equipotentials, the Gauss ring, the conductors.
+    lines = {c.get_gid().split()[1]: np.concatenate([densified(ax.transData.transform(p.vertices))
+                                                     for p in c.get_paths() if len(p.vertices)])
+             for c in ax.collections if (c.get_gid() or "").startswith("equipotential")}
+    ring = densified(ax.transData.transform(np.column_stack(artist(fig, "gauss-ring").get_data())))
+    run = read_run_file(folder / "output.txt")
+    kinds = read_cell_kinds(folder / "diag.xls")
+    geo = full_grid_geometry(run.header, kinds.shape, "diag.xls")
+    rows, cols = np.nonzero(kinds == 1)
+    conductors = ax.transData.transform(np.column_stack([geo.x_of_full_column(cols), geo.y_of_full_row(rows)]))
+    ring = ring[np.isfinite(ring).all(axis=1)]
+    for i, text in enumerate(ax.texts):
+        box = labels[text.get_text()]
+        assert ax.bbox.contains(box.x0, box.y0) and ax.bbox.contains(box.x1, box.y1), text
+        assert not any(box.overlaps(labels[t.get_text()]) for t in ax.texts[i + 1:]), text
+        for level, points in lines.items():
+            assert level == text.get_text() or not covers(text, points), (text, level)
+        assert not covers(text, ring), text
+        assert not covers(text, conductors), text
 
 
 def spoil(folder, name, edit):

@@ -1,0 +1,19 @@
+"""Tools for the result files of tcfreq runs.
+
+results  reads a run folder (output.txt, diag.xls, voutput.xls, soutput.xls) into records and arrays
+layout   says where the cells of those arrays lie: positions in the user's unit, the winding's and primary's cells
+pictures draws them: the field, the stress and the convergence of a run
+
+Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
+first, so that it can say which one is lacking instead of failing with a traceback.
+"""
+
+import importlib.util
+
+
+def missing_module(*names):
+    """The first of the named modules that this interpreter cannot import, or None."""
+    for name in names:
+        if importlib.util.find_spec(name) is None:
+            return name
+    return None
