@@ -49,7 +49,8 @@ inline std::uint64_t Fnv1a(const std::string& text) {
     return hash;
 }
 
-// A table of `rows` lines of `columns` numbers each, every line complete; a file that is not there, or a folder in its place, passes.
+// A table of `rows` lines of `columns` numbers each, every line complete; a file that is not there, or a folder
+// in its place, passes.
 inline void ExpectWholeTable(const ScratchFolder& folder, const char* name, std::size_t rows,
                              std::size_t columns) {
     if (!std::filesystem::is_regular_file(folder.path / name)) return;
