@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogue/answer_source.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ TEST(AnswerReader, IntegersStopAtTheFirstCharacterThatIsNotADigit) {
         EXPECT_EQ(field, c.taken ? c.value : -42) << c.line;
     }
 }
-
-// An answer source over a string, as if it were input.txt.
-struct StringSource {
-    explicit StringSource(const std::string& text) : storage(text) {
-        source.in = fmemopen(storage.data(), storage.size(), "r");
-        source.fromFile = true;
-    }
-    std::string storage;
-    AnswerSource source;
-};
 
 TEST(AnswerReader, SkipsCommentLinesAndKeepsTheFieldOnLinesWithoutANumber) {
     StringSource answers("* grid size\n*\n500\n\nletters\n  * not a comment\n3\n");

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "program_runner.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "answers.h"
-#include "program_runner.h"
-
-namespace fs = std::filesystem;
+#include "test_helpers.h"
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Ending {
     const char* name;
@@ -88,36 +83,12 @@ TEST(SoundEnding, NeitherInputTxtNorStandardInput) {
     EXPECT_TRUE(Has(run.err, "no input.txt")) << run.err;
 }
 
-TEST(SoundEnding, OutputTxtThatCannotBeCreated) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers());
-    fs::create_directory(folder.path / "output.txt");
-    RunOptions options;
-    options.timeoutSeconds = 5;
-    const ProgramRun run = RunProgram(folder.path, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "cannot create output.txt: Is a directory")) << run.err;
-    EXPECT_FALSE(Has(run.out, "Calculations are now under way"));
-}
-
 TEST(SoundEnding, ARefusedArrangementDoesNotTouchAnEarlierOutputTxt) {
     ScratchFolder folder;
     folder.Write("input.txt", WorkedAnswers({{13, "0"}}));
     folder.Write("output.txt", "an earlier run\n");
     RunProgram(folder.path);
     EXPECT_EQ(folder.Read("output.txt"), "an earlier run\n");
-}
-
-TEST(SoundEnding, AResultFileThatCannotBeWrittenIsWarnedAboutOnceAndTheRunGoesOn) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers());
-    fs::create_directory(folder.path / "voutput.xls");
-    const ProgramRun run = RunProgram(folder.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "tcfreq: warning: cannot write voutput.xls: Is a directory; the run goes on without it\n");
-    EXPECT_TRUE(fs::is_directory(folder.path / "voutput.xls"));
-    EXPECT_FALSE(fs::exists(folder.path / "voutput.xls.tmp"));
-    EXPECT_TRUE(Has(folder.Read("output.txt"), "  7000   C=17.95449"));
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "answers.h"
-#include "program_runner.h"
+#include "test_helpers.h"
 
 namespace {
 

@@ -2,42 +2,14 @@
 
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "answers.h"
-#include "program_runner.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-// A table of `rows` lines of `columns` numbers each, every line complete.
-void ExpectWholeTable(const ScratchFolder& folder, const char* name, std::size_t rows, std::size_t columns) {
-    if (!fs::exists(folder.path / name)) return;
-    const std::string text = folder.Read(name);
-    ASSERT_TRUE(text.empty() || text.back() == '\n') << name;
-    const std::vector<std::string> lines = Lines(text);
-    ASSERT_EQ(lines.size(), rows) << name;
-    for (const std::string& line : lines) {
-        std::istringstream values(line);
-        std::size_t n = 0;
-        double v = 0;
-        while (values >> v) ++n;
-        ASSERT_EQ(n, columns) << name;
-    }
-}
 
 // Interrupted at random moments, the run leaves the header and one whole line per finished pass in output.txt,
 // and every table whole: each file is the last finished pass's or none.
@@ -48,7 +20,7 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFiles) {
     std::uniform_real_distribution<double> moment(0.0, 0.8);
     for (int attempt = 0; attempt < 16; ++attempt) {
         ScratchFolder folder;
-        folder.Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
+        folder.Write("input.txt", WorkedAnswers());
         RunOptions options;
         options.interruptAfterSeconds = moment(random);
         options.timeoutSeconds = 60;
@@ -66,40 +38,6 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFiles) {
         ExpectWholeTable(folder, "soutput.xls", 84, 104);
         ExpectWholeTable(folder, "StressMax.txt", 1, 1);
     }
-}
-
-TEST(Faults, AReadOnlyWorkingFolder) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers());
-    fs::permissions(folder.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    RunOptions options;
-    options.unprivileged = true;
-    options.timeoutSeconds = 5;
-    const ProgramRun run = RunProgram(folder.path, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "tcfreq: cannot create output.txt: Permission denied")) << run.err;
-    EXPECT_FALSE(Has(run.out, "Calculations are now under way"));
-}
-
-TEST(Faults, AFullDiskUnderOutputTxtStopsBeforeTheCalculation) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers());
-    fs::create_symlink("/dev/full", folder.path / "output.txt.tmp");
-    const ProgramRun run = RunProgram(folder.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "tcfreq: cannot create output.txt: No space left on device")) << run.err;
-}
-
-TEST(Faults, AFullDiskUnderADumpIsWarnedAboutAndTheRunGoesOn) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers());
-    fs::create_symlink("/dev/full", folder.path / "voutput.xls.tmp");
-    const ProgramRun run = RunProgram(folder.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "tcfreq: warning: cannot write voutput.xls: No space left on device; the run goes on without it\n");
-    EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-100/output.txt")));
-    ExpectWholeTable(folder, "voutput.xls", 86, 107);  // the later passes found room again
 }
 
 std::string WithCrLf(const std::string& text) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_harness.h"
-#include "program_runner.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 

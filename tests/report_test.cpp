@@ -7,7 +7,7 @@
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
 #include "core/run_stopped.h"
-#include "scratch_cwd.h"
+#include "test_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "answers.h"
 #include "grid/arrangement_check.h"
 #include "grid/scaling.h"
+#include "test_helpers.h"
 
 namespace {
 

@@ -1,46 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "answers.h"
-#include "grid/electrodes.h"
-#include "grid/field_grid.h"
-#include "grid/gauss_contour.h"
-#include "grid/scaling.h"
-#include "program_runner.h"
-#include "report/grid_dumps.h"
-#include "scratch_cwd.h"
+#include "test_helpers.h"
 
 namespace {
-
-std::vector<std::vector<double>> Table(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream values(line);
-        rows.emplace_back();
-        double v = 0;
-        while (values >> v) rows.back().push_back(v);
-    }
-    return rows;
-}
-
-std::uint64_t Fnv1a(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
 
 // The worked example at grid size 100 (53 by 85 cells), run by the built program to its own end.
 class WorkedExampleAt100 : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new ScratchFolder;
-        folder_->Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
+        folder_->Write("input.txt", WorkedAnswers());
         RunOptions options;
         options.timeoutSeconds = 120;
         run_ = new ProgramRun(RunProgram(folder_->path, options));
@@ -63,20 +36,9 @@ TEST_F(WorkedExampleAt100, SettlesAfterSevenPasses) {
     EXPECT_EQ(folder_->Read("output.txt"), ReadFile(Fixture("worked-example-100/output.txt")));
 }
 
-TEST_F(WorkedExampleAt100, TheCellKindsAreThePaintedConductorsAndTheRing) {
-    const CoilCells cells = ScaleToGrid(AnsweredCoil(ReadFile(Fixture("worked-example-100/input.txt"))));
-    ASSERT_EQ(cells.Wall, 53.0f);
-    ASSERT_EQ(cells.Ceil, 85.0f);
-    FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    PaintElectrodes(LayOutElectrodes(cells, grid.xsize, grid.ysize), grid);
-    MarkGaussContour(cells, grid);
-    ScratchFolder expected;
-    const auto here = std::filesystem::current_path();
-    std::filesystem::current_path(expected.path);
-    ResultFiles files;
-    DumpCellKinds(files, grid, cells);
-    std::filesystem::current_path(here);
-    EXPECT_EQ(folder_->Read("diag.xls"), expected.Read("diag.xls"));
+// The conductors as painted and the ring of the Gauss contour, cell by cell.
+TEST_F(WorkedExampleAt100, TheCellKindsArePinned) {
+    EXPECT_EQ(folder_->Read("diag.xls"), ReadFile(Fixture("worked-example-100/diag.xls")));
 }
 
 TEST_F(WorkedExampleAt100, TheDumpsHoldTheLastPass) {

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/constants.h"
+#include "grid/electrodes.h"
+#include "grid/field_grid.h"
+#include "grid/gauss_contour.h"
+#include "grid/scaling.h"
+#include "solver/charge.h"
+#include "solver/fast_relax.h"
+#include "solver/relax.h"
+#include "solver/relax_kernel.h"
+#include "solver/stress.h"
+#include "test_helpers.h"
+
+namespace {
+
+// ---- the unit of the answers
+
+struct Figures {
+    CoilCells cells;
+    PassFigures pass;
+    float StressMax = 0;
+    double cornerStress = 0;  // the table's stress of the inner cell at the axis and the ceiling
+    double cellStress = 0;    // the same cell's stress, one cell at a time
+};
+
+// The worked example with every length given in unit `MultD`, relaxed for its seven passes.
+Figures WorkedExampleIn(int MultD) {
+    std::map<int, std::string> changes = {{2, std::to_string(MultD)}};
+    const std::vector<std::string> inches = Lines(WorkedAnswers());
+    for (int line = 4; line <= 21; ++line) {
+        if (line == 15) continue;  // the inductance, in millihenries whatever the unit
+        char converted[32];
+        std::snprintf(converted, sizeof converted, "%.9g",
+                      std::stod(inches.at(static_cast<std::size_t>(line - 1))) / InchesPerUnit(MultD));
+        changes[line] = converted;
+    }
+    Figures f;
+    f.cells = ScaleToGrid(AnsweredCoil(WorkedAnswers(changes)));
+    const CoilCells& c = f.cells;
+    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
+    const float Lfac = PaintElectrodes(LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)), grid);
+    MarkGaussContour(c, grid);
+    RelaxWith(RelaxKernel::Fast, grid, c.Wall, c.Ceil, 7000);
+    f.pass = PassResults(ContourCharge(grid, c), c, Lfac, 1e-15f);
+    const StressField stress = ComputeStress(grid, c);
+    f.StressMax = stress.StressMax;
+    f.cornerStress = stress.Stress(0, stress.RowCells() - 1);
+    f.cellStress = CellStress(grid, c, 1, static_cast<int>(c.Ceil) - 1);
+    return f;
+}
+
+// The same room and coil in millimetres, centimetres, inches, feet or metres: the same cells, hence the same
+// capacitance, frequency and stress, up to the rounding of the converted answers and of the scale.
+TEST(Units, TheWorkedExampleInEveryUnitGivesTheSameFigures) {
+    const Figures inches = WorkedExampleIn(3);
+    EXPECT_NEAR(inches.pass.Cap * 1e12, 17.95449, 5e-6);  // the printed worked example
+    EXPECT_NEAR(inches.pass.Fo, 237554.70, 0.005);
+    for (const int MultD : {1, 2, 4, 5}) {
+        SCOPED_TRACE("unit " + std::to_string(MultD));
+        const Figures f = WorkedExampleIn(MultD);
+        const CoilCells& c = f.cells;
+        const CoilCells& i = inches.cells;
+        EXPECT_NEAR(c.AcF / c.Mult, i.AcF, 1e-7 * i.AcF);  // cells per inch, to the answers' float rounding
+        for (const auto& [cells, expected] : {std::pair{c.Ceil, i.Ceil}, {c.Wall, i.Wall}, {c.PriH, i.PriH},
+                                               {c.PriD0, i.PriD0}, {c.PriD, i.PriD}, {c.PriH1, i.PriH1},
+                                               {c.SecB, i.SecB}, {c.SecL, i.SecL}, {c.TermH, i.TermH},
+                                               {c.TermH2, i.TermH2}, {c.g0, i.g0}})
+            ASSERT_EQ(cells, expected);
+        for (const auto& [cells, expected] : {std::pair{c.SecD, i.SecD}, {c.TermR, i.TermR}, {c.TermD, i.TermD}})
+            ASSERT_NEAR(cells, expected, 1e-5f * expected);
+        EXPECT_NEAR(f.pass.Cap, inches.pass.Cap, 1e-6 * inches.pass.Cap);
+        EXPECT_NEAR(f.pass.Fo, inches.pass.Fo, 1e-6 * inches.pass.Fo);
+        EXPECT_NEAR(f.StressMax, inches.StressMax, 1e-6 * inches.StressMax);
+        EXPECT_NEAR(f.cornerStress, inches.cornerStress, 1e-6 * inches.cornerStress);
+        EXPECT_NEAR(f.cellStress, inches.cellStress, 1e-6 * inches.cellStress);
+    }
+}
+
+// ---- the sweep
+
+// V = r^2 - 2 z^2 solves the axisymmetric Laplace equation: d2V/dr2 + (1/r) dV/dr + d2V/dz2 = 2 + 2 - 4. The five
+// points hold it exactly: the neighbours' mean is V - 1/2 and the radial term (right - left) / 8r adds 1/2; on the
+// axis (4 V(1, z) + V(0, z - 1) + V(0, z + 1)) / 6 = -2 z^2. Here z counts from row 11, so that the field changes
+// sign inside the room, and the boundary holds the same field, so every cell can be checked. With whole numbers
+// every step is exact and the field is a fixed point bit for bit; scaled and shifted it is one to float rounding.
+TEST(Sweep, TheFieldRSquaredMinusTwoZSquaredIsAFixedPoint) {
+    const float Wall = 23;
+    const float Ceil = 31;
+    for (const auto& [scale, shift] : {std::pair{1.0, 0.0}, {0.0137, 3.5}}) {
+        FieldGrid field = MakeFieldGrid(Wall, Ceil);
+        for (int x = 0; x < field.xsize; ++x)
+            for (int y = 0; y < field.ysize; ++y)
+                field.a(x, y) = static_cast<float>(scale * (x * x - 2.0 * (y - 11) * (y - 11)) + shift);
+        const float largest = static_cast<float>(scale * 2 * 23 * 23 + shift);
+        FieldGrid literal = field;
+        FieldGrid fast = field;
+        RelaxSweeps(literal, Wall, Ceil, 10);
+        FastRelaxSweeps(fast, Wall, Ceil, 10, 2);
+        for (int x = 0; x < field.xsize; ++x) {
+            for (int y = 0; y < field.ysize; ++y) {
+                if (scale == 1) {
+                    ASSERT_EQ(literal.a(x, y), field.a(x, y)) << x << "," << y;
+                } else {
+                    ASSERT_NEAR(literal.a(x, y), field.a(x, y), 1e-6f * largest) << x << "," << y;
+                }
+                ASSERT_EQ(fast.a(x, y), literal.a(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// ---- the charge inside the Gauss sphere
+
+// V = k / R about a point charge on the axis, R its distance in cells and k in volt-cells. Its field's flux
+// through any sphere around it is 4 pi k, so Gauss's law gives the charge 4 pi eps0 k, with k in volt-metres:
+// k volt-cells are k / AcF volt-units, k Mult / AcF volt-inches, k Mult / (AcF 39.37...) volt-metres. The contour
+// takes pi^2 / sqrt(3) where Gauss's law has 2 pi, so it finds (pi^2 / sqrt(3)) / (2 pi) of that charge. The
+// remaining error is the difference across the shell and the interpolation: both of order 1 / g0^2.
+TEST(Charge, APointChargeOnTheAxisGivesItsFlux) {
+    CoilCells c{};
+    c.g0 = 60;
+    c.PriH = 10;
+    c.AcF = 2.5;   // cells per foot
+    c.Mult = 12;  // inches per foot
+    const float y_zero = ContourCentre(c);
+    const double k = 3.0;
+    const double pid = pi;
+    const double expected =
+        (pid * pid / std::sqrt(3.0)) / (2 * pid) * 4 * pid * kEpsilon0 * k * c.Mult / (c.AcF * kInchesPerMetre);
+    // At the sphere's centre, and off it by a third of the radius up and down.
+    for (const double offset : {0.0, 20.25, -20.25}) {
+        FieldGrid grid = MakeFieldGrid(100, 150);
+        const double y_charge = y_zero + offset;
+        for (int x = 0; x < grid.xsize; ++x)
+            for (int y = 0; y < grid.ysize; ++y)
+                grid.a(x, y) = static_cast<float>(k / std::hypot(x, y - y_charge));
+        EXPECT_NEAR(ContourCharge(grid, c), expected, 1e-3 * expected) << "charge at " << offset;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The worked example run in a folder where one file cannot be written. output.txt is the run's record: without it
+// the run stops before the calculation. A result table that cannot be written earns one warning and the run goes
+// on; its later passes try again.
+struct Unwritable {
+    const char* name;
+    std::function<void(const fs::path&)> breakIt;
+    bool unprivileged;               // run as nobody, so that the folder's permissions hold even for root
+    int status;
+    std::string err;                 // standard error, whole
+    std::vector<std::string> files;  // the folder afterwards, sorted, folders with a trailing '/'
+};
+
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class UnwritableFile : public testing::TestWithParam<Unwritable> {};
+
+TEST_P(UnwritableFile, StopsOrWarnsAndLeavesNoPart) {
+    const Unwritable& u = GetParam();
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    u.breakIt(folder.path);
+    RunOptions options;
+    options.unprivileged = u.unprivileged;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, u.status);
+    EXPECT_EQ(run.err, u.err);
+    EXPECT_EQ(Listing(folder.path), u.files);
+    const bool ran = u.status == 0;
+    EXPECT_EQ(Has(run.out, "Calculations are now under way"), ran);
+    if (!ran) return;
+    EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-100/output.txt")));
+    ExpectWholeTable(folder, "diag.xls", 86, 107);
+    ExpectWholeTable(folder, "voutput.xls", 86, 107);
+    ExpectWholeTable(folder, "soutput.xls", 84, 104);
+    ExpectWholeTable(folder, "StressMax.txt", 1, 1);
+}
+
+auto Folder(const char* name) {
+    return [name](const fs::path& folder) { fs::create_directory(folder / name); };
+}
+auto FullDiskUnder(const char* name) {
+    return [name](const fs::path& folder) { fs::create_symlink("/dev/full", folder / name); };
+}
+void ReadOnly(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::string Warning(const char* file, const char* why) {
+    return std::string("tcfreq: warning: cannot write ") + file + ": " + why + "; the run goes on without it\n";
+}
+
+const std::vector<std::string> kAllFiles = {"StressMax.txt", "diag.xls",    "input.txt",
+                                            "output.txt",    "soutput.xls", "voutput.xls"};
+
+std::vector<std::string> AllFilesWithFolder(const std::string& name) {
+    std::vector<std::string> files = kAllFiles;
+    std::replace(files.begin(), files.end(), name, name + "/");
+    return files;
+}
+
+// The full disk sits under the temporary file each file is written into before it is renamed over the old one.
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnwritableFile,
+    testing::Values(
+        Unwritable{"OutputTxtIsAFolder", Folder("output.txt"), false, 1,
+                   "tcfreq: cannot create output.txt: Is a directory\n", {"input.txt", "output.txt/"}},
+        Unwritable{"AReadOnlyWorkingFolder", ReadOnly, true, 1,
+                   "tcfreq: cannot create output.txt: Permission denied\n", {"input.txt"}},
+        Unwritable{"AFullDiskUnderOutputTxt", FullDiskUnder("output.txt.tmp"), false, 1,
+                   "tcfreq: cannot create output.txt: No space left on device\n", {"input.txt"}},
+        Unwritable{"DiagXlsIsAFolder", Folder("diag.xls"), false, 0, Warning("diag.xls", "Is a directory"),
+                   AllFilesWithFolder("diag.xls")},
+        Unwritable{"VoutputXlsIsAFolder", Folder("voutput.xls"), false, 0, Warning("voutput.xls", "Is a directory"),
+                   AllFilesWithFolder("voutput.xls")},
+        Unwritable{"AFullDiskUnderVoutputXls", FullDiskUnder("voutput.xls.tmp"), false, 0,
+                   Warning("voutput.xls", "No space left on device"), kAllFiles},
+        Unwritable{"AFullDiskUnderStressMaxTxt", FullDiskUnder("StressMax.txt.tmp"), false, 0,
+                   Warning("StressMax.txt", "No space left on device"), kAllFiles}),
+    [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+}  // namespace
