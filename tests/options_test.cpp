@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "answers.h"
+#include "test_helpers.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;

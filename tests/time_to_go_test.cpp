@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "test_helpers.h"
 #include "report/time_to_go.h"
 #include "report/time_to_go_line.h"
 
@@ -151,7 +151,7 @@ std::string ScreenLine(const std::string& written) {
 // wiped again at the end; standard output and output.txt are the golden ones.
 TEST(TimeToGoLine, ShowsOnATerminalOnly) {
     ScratchFolder folder;
-    folder.Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
+    folder.Write("input.txt", WorkedAnswers());
     RunOptions options;
     options.stderrOnTerminal = true;
     options.timeoutSeconds = 120;
