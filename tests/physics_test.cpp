@@ -28,7 +28,6 @@ struct Figures {
     PassFigures pass;
     float StressMax = 0;
     double cornerStress = 0;  // the table's stress of the inner cell at the axis and the ceiling
-    double cellStress = 0;    // the same cell's stress, one cell at a time
 };
 
 // The worked example with every length given in unit `MultD`, relaxed for its seven passes.
@@ -53,7 +52,6 @@ Figures WorkedExampleIn(int MultD) {
     const StressField stress = ComputeStress(grid, c);
     f.StressMax = stress.StressMax;
     f.cornerStress = stress.Stress(0, stress.RowCells() - 1);
-    f.cellStress = CellStress(grid, c, 1, static_cast<int>(c.Ceil) - 1);
     return f;
 }
 
@@ -80,7 +78,6 @@ TEST(Units, TheWorkedExampleInEveryUnitGivesTheSameFigures) {
         EXPECT_NEAR(f.pass.Fo, inches.pass.Fo, 1e-6 * inches.pass.Fo);
         EXPECT_NEAR(f.StressMax, inches.StressMax, 1e-6 * inches.StressMax);
         EXPECT_NEAR(f.cornerStress, inches.cornerStress, 1e-6 * inches.cornerStress);
-        EXPECT_NEAR(f.cellStress, inches.cellStress, 1e-6 * inches.cellStress);
     }
 }
 

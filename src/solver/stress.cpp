@@ -14,10 +14,6 @@ float MeanStep(const FieldGrid& grid, int x, int y) {
 
 }  // namespace
 
-double CellStress(const FieldGrid& grid, const CoilCells& cells, int x, int y) {
-    return cells.AcF * MeanStep(grid, x, y) / cells.Mult;
-}
-
 StressField ComputeStress(const FieldGrid& grid, const CoilCells& cells) {
     StressField field;
     field.Wall = static_cast<int>(cells.Wall);
@@ -31,7 +27,7 @@ StressField ComputeStress(const FieldGrid& grid, const CoilCells& cells) {
     for (int y = field.Ceil - 1; y >= 1; --y) {
         for (int x = field.Wall - 1; x >= 1; --x) {
             field.Str.push_back(MeanStep(grid, x, y));
-            const double stress = field.AcF * field.Str.back() / field.Mult;
+            const double stress = StressPerInch(field.AcF, field.Str.back(), field.Mult);
             if (stress > field.StressMax) field.StressMax = static_cast<float>(stress);
         }
         field.runningMax.push_back(field.StressMax);

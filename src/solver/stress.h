@@ -6,6 +6,9 @@
 #include "core/coil_cells.h"
 #include "grid/field_grid.h"
 
+// A mean potential step of Str volts per cell in volts per inch: cells per user unit over inches per user unit.
+inline double StressPerInch(double AcF, float Str, double Mult) { return AcF * Str / Mult; }
+
 // The field stress of the room's inner cells (columns 1 .. Wall-1, rows 1 .. Ceil-1): the mean potential step to
 // the four neighbours, in volts per cell as a float, turned into volts per inch when read.
 struct StressField {
@@ -22,11 +25,8 @@ struct StressField {
     double Stress(int k, int i) const {
         const float s = Str[static_cast<std::size_t>(k) * static_cast<std::size_t>(RowCells()) +
                             static_cast<std::size_t>(i)];
-        return AcF * s / Mult;  // cells per user unit over inches per user unit: volts per inch
+        return StressPerInch(AcF, s, Mult);
     }
 };
-
-// The stress of one inner cell in volts per inch.
-double CellStress(const FieldGrid& grid, const CoilCells& cells, int x, int y);
 
 StressField ComputeStress(const FieldGrid& grid, const CoilCells& cells);
