@@ -1,9 +1,11 @@
 #include "grid/electrodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "grid/cell_index.h"
 #include "core/constants.h"
+#include "grid/gap_fill.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ public:
     // A point (radius r, height h) goes into the nearest cell, halves upwards.
     void PaintPoint(double r, double h, double V) { PaintCell(r + 0.5, h + 0.5, V); }
 
+    void PaintCell(const CellPoint& p, double V) { PaintCell(p.column, p.row, V); }
+
     void PaintCell(double column, double row, double V) {
         int x = 0;
         int y = 0;
@@ -25,6 +29,14 @@ public:
             Cut();
         }
     }
+
+    // Closes the line between two neighbouring points of a curve with further points of it, at the same potential.
+    template <class Curve>
+    void Join(const Curve& curve, double s0, const CellPoint& p0, double s1, const CellPoint& p1, double V) {
+        FillGap(curve, s0, p0, s1, p1, xsize_, ysize_, [&](const CellPoint& p) { PaintCell(p, V); });
+    }
+
+    int Rows() const { return ysize_; }
 
     // Loops that step outwards or upwards end once they leave the grid: every later point would lie outside too.
     bool PastWall(float r) {
@@ -51,14 +63,41 @@ private:
 
 float Next(float v) { return static_cast<float>(v + 1.0); }
 
-// A straight primary anchored at the secondary's radius: the line through (SecD/2, PriH) and (PriD/2, PriH1),
-// painted from the inner turn outwards.
+// A straight primary anchored at the secondary's radius: the line through (SecD/2, PriH) and (PriD/2, PriH1).
+struct PrimaryLine {
+    const CoilCells& c;
+    double Q;
+    double Height(double r) const { return (static_cast<double>(c.PriH1) - c.PriH) * (r - c.SecD / 2.0) / Q + c.PriH; }
+    double Radius(double h) const { return c.SecD / 2.0 + (h - c.PriH) * Q / (static_cast<double>(c.PriH1) - c.PriH); }
+};
+
+// Between two points of the line a column apart whose rows lie further apart than one, the line's points at the
+// whole rows in between, from the first point's row towards the second's: a steep line gets a cell in every
+// row, the one nearest the line at that height. Rows outside the grid are skipped (an end point there is cut).
+void JoinRows(const PrimaryLine& line, const CellPoint& from, const CellPoint& to, Painter& paint) {
+    const double top = paint.Rows() - 1.0;
+    if (to.row > from.row) {
+        for (double row = std::max(std::trunc(from.row) + 1, 0.0); row <= std::min(std::trunc(to.row) - 1, top); ++row)
+            paint.PaintPoint(line.Radius(row), row, 0);
+    } else {
+        for (double row = std::min(std::trunc(from.row) - 1, top); row >= std::max(std::trunc(to.row) + 1, 0.0); --row)
+            paint.PaintPoint(line.Radius(row), row, 0);
+    }
+}
+
+// The primary from the inner turn outwards, a point a column, closed where it rises or falls more than a cell a
+// column, up to the point past the wall that ends it.
 void PaintPrimary(const CoilCells& c, Painter& paint) {
     paint.Begin("primary");
-    const double Q = c.PriD / 2.0 - c.SecD / 2.0;
-    for (float r = static_cast<float>(c.PriD0 / 2.0); r <= c.PriD / 2.0 && !paint.PastWall(r); r = Next(r)) {
-        const double h = (static_cast<double>(c.PriH1) - c.PriH) * (r - c.SecD / 2.0) / Q + c.PriH;
-        paint.PaintPoint(r, h, 0);
+    const PrimaryLine line{c, c.PriD / 2.0 - c.SecD / 2.0};
+    const float rFirst = static_cast<float>(c.PriD0 / 2.0);
+    CellPoint before{};
+    for (float r = rFirst; r <= c.PriD / 2.0; r = Next(r)) {
+        const CellPoint point{r + 0.5, line.Height(r) + 0.5};
+        if (r != rFirst) JoinRows(line, before, point, paint);
+        if (paint.PastWall(r)) break;
+        paint.PaintCell(point, 0);
+        before = point;
     }
 }
 
@@ -91,23 +130,64 @@ void PaintAxisLead(float from, float to, float TermV, Painter& paint) {
     for (float h = from; h <= to && !paint.PastTop(h); h = Next(h)) paint.PaintPoint(0, h, TermV);
 }
 
+// One side of a terminal's outline, its parameter the angle from the bottom (-pi/2) to the top (pi/2): the outer
+// side at TermD/2 + TermR cos t, the inner one at TermD/2 - TermR cos t, both at height TermH + TermR sin t, the
+// radius and the height each held as a float.
+struct OutlineSide {
+    double halfD;
+    float TermH;
+    float TermR;
+    bool inner;
+    CellPoint At(double t) const {
+        const double across = TermR * std::cos(t);
+        const float r = static_cast<float>(inner ? halfD - across : halfD + across);
+        const float h = static_cast<float>(TermH + TermR * std::sin(t));
+        return {r + 0.5, h + 0.5};
+    }
+    // The height follows the angle; the column turns back at angle 0, the tube's outermost (innermost) point.
+    CellBox Box(double t0, const CellPoint& p0, double t1, const CellPoint& p1) const {
+        CellBox box = BoxOf(p0, p1);
+        if ((t0 < 0) != (t1 < 0)) {
+            const double turn = At(0).column;
+            box.columnLo = std::min(box.columnLo, turn);
+            box.columnHi = std::max(box.columnHi, turn);
+        }
+        return box;
+    }
+};
+
 // A sphere (TermD 0) or a toroid: a spoke from the axis to the tube's centre, the tube's outline in 41 angles
-// (its inner half only where it stays clear of the axis), then the top and bottom of the tube.
+// (its inner half only where it stays clear of the axis), then the top and bottom of the tube. Each side of the
+// outline is closed between its angles, and its last point, 0.0016 rad short of the top, joined to the top; the
+// first angle is the bottom's own.
 void PaintTerminal(float TermH, float TermR, float TermD, float TermV, Painter& paint) {
     const double halfD = TermD / 2.0;
     for (float r = 0; r <= halfD && !paint.PastWall(r); r = Next(r)) paint.PaintPoint(r, TermH, TermV);
     const bool innerSide = TermR <= halfD + 1;
-    for (float t = -pi / 2; t <= pi / 2; t = static_cast<float>(t + 0.0785)) {
-        const float r = static_cast<float>(halfD + TermR * std::cos(static_cast<double>(t)));
-        const float h = static_cast<float>(TermH + TermR * std::sin(static_cast<double>(t)));
-        paint.PaintPoint(r, h, TermV);
+    const OutlineSide outer{halfD, TermH, TermR, false};
+    const OutlineSide inner{halfD, TermH, TermR, true};
+    const float tFirst = -pi / 2;
+    double tBefore = 0;
+    CellPoint outerBefore{};
+    CellPoint innerBefore{};
+    for (float t = tFirst; t <= pi / 2; t = static_cast<float>(t + 0.0785)) {
+        const CellPoint outerPoint = outer.At(t);
+        const CellPoint innerPoint = inner.At(t);
+        if (t != tFirst) paint.Join(outer, tBefore, outerBefore, t, outerPoint, TermV);
+        paint.PaintCell(outerPoint, TermV);
         if (innerSide) {
-            const float rInner = static_cast<float>(halfD - TermR * std::cos(static_cast<double>(t)));
-            paint.PaintPoint(rInner, h, TermV);
+            if (t != tFirst) paint.Join(inner, tBefore, innerBefore, t, innerPoint, TermV);
+            paint.PaintCell(innerPoint, TermV);
         }
+        tBefore = t;
+        outerBefore = outerPoint;
+        innerBefore = innerPoint;
     }
     const double column = halfD + 0.5;
-    paint.PaintCell(column, (TermH + 0.5) + TermR, TermV);
+    const CellPoint top{column, (TermH + 0.5) + TermR};
+    paint.Join(outer, tBefore, outerBefore, pi / 2, top, TermV);
+    if (innerSide) paint.Join(inner, tBefore, innerBefore, pi / 2, top, TermV);
+    paint.PaintCell(top, TermV);
     paint.PaintCell(column, (TermH + 0.5) - TermR, TermV);
 }
 
