@@ -1,0 +1,1 @@
+"""Tools around tcfreq's result files: readers, the convergence study and its fit."""
