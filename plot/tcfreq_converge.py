@@ -59,7 +59,7 @@ def main(argv=None):
     try:
         tcfreq = find_tcfreq()
         os.makedirs(out_dir, exist_ok=True)
-        print(f" grid sizes {', '.join(map(str, args.grids))}: tcfreq --converged in {out_dir}", flush=True)
+        print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
         result = study.run_study(args.run_dir, args.grids, out_dir, tcfreq,
                                  say=lambda line: print(line, flush=True))
         study.write_csv(os.path.join(out_dir, "convergence.csv"), result)

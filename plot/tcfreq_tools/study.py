@@ -144,13 +144,14 @@ def parse_grids(text):
     return sorted(grids)
 
 
-def answers_for_grid(text, grid):
-    """The answers with the first answer line, the grid size, replaced; comment lines stay."""
-    lines = text.splitlines(keepends=True)
+def answers_for_grid(answers, grid):
+    """The answers (bytes of input.txt) with the first answer line, the grid size, replaced; the comment lines and
+    every other byte stay as they are."""
+    lines = answers.splitlines(keepends=True)
     for i, line in enumerate(lines):
-        if not line.startswith("*"):
-            lines[i] = f"{grid}\n"
-            return "".join(lines)
+        if not line.startswith(b"*"):
+            lines[i] = str(grid).encode() + (line[len(line.rstrip(b"\r\n")):] or b"\n")
+            return b"".join(lines)
     raise StudyError("input.txt holds no answer line, only comments")
 
 
@@ -171,7 +172,7 @@ def recorded_seconds(folder, answers):
     try:
         with open(os.path.join(folder, SOLVE_RECORD)) as f:
             lines = f.read().splitlines()
-        with open(os.path.join(folder, "input.txt")) as f:
+        with open(os.path.join(folder, "input.txt"), "rb") as f:
             if f.read() != answers:
                 return None
         seconds = float(lines[0].split()[-2])
@@ -234,7 +235,7 @@ def solve_grid(tcfreq, answers_text, out_dir, grid):
         record = os.path.join(folder, SOLVE_RECORD)
         if os.path.exists(record):
             os.remove(record)
-        with open(os.path.join(folder, "input.txt"), "w") as f:
+        with open(os.path.join(folder, "input.txt"), "wb") as f:
             f.write(answers)
     except OSError as e:
         raise StudyError(f"grid size {grid}: cannot prepare {folder}: {e.strerror}") from None
@@ -283,7 +284,7 @@ def unit_of(solves):
 def run_study(run_dir, grids, out_dir, tcfreq, say=print):
     source = os.path.join(run_dir, "input.txt")
     try:
-        with open(source, encoding="ascii", errors="replace", newline="") as f:
+        with open(source, "rb") as f:
             answers_text = f.read()
     except FileNotFoundError:
         raise StudyError(f"{source}: no such file; the study solves the answers of input.txt") from None
@@ -351,7 +352,8 @@ def draw_picture(path, study):
     for s in study.solves:
         ax.annotate(str(s.grid), (s.cell_size, s.cap_pf), textcoords="offset points", xytext=(5, 5), fontsize=8)
     ax.errorbar([0], [fit.limit], yerr=[fit.uncertainty], marker="D", color="tab:red", capsize=6,
-                linestyle="none", label="extrapolated", gid="extrapolated")
+                linestyle="none", label="extrapolated: the middle of the range, and its half width",
+                gid="extrapolated")
     ax.set_xlim(left=-h.max() * 0.03)
     ax.set_xlabel(f"cell size ({study.unit})")
     ax.set_ylabel("capacitance (pF)")
