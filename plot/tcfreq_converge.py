@@ -3,6 +3,7 @@
 the capacitance and frequency of the fine-grid limit with an honest uncertainty."""
 
 import argparse
+import importlib
 import os
 import sys
 
@@ -48,7 +49,8 @@ def find_tcfreq():
 
 def main(argv=None):
     try:
-        import numpy, matplotlib  # noqa: F401
+        for module in ("numpy", "matplotlib"):
+            importlib.import_module(module)
     except ImportError as e:
         print(f"tcfreq-converge: the Python module {e.name} is missing for {sys.executable}; it needs numpy and "
               "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib)", file=sys.stderr)

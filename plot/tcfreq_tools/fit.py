@@ -6,12 +6,14 @@ as staircases. And the answers are rounded to whole cells at every grid size, so
 by up to half a cell from one grid size to the next: the figures wander around the smooth curve by an amount that
 shrinks in proportion to h. So each point is weighted for a jitter in proportion to h, and the ladder is fitted
 with C = C0 + a h^p for every order p from 0.5 to 3 in steps of 0.05. The orders kept are those the data allow
-(with five grid sizes or more: a fit not worse than the best order's by more than chance, an F-test at 95 %),
-narrowed to the orders 1 to 2 that the numerics lead one to expect where the data allow any of those. A curve
-that no single power describes is fitted as C0 + a h + b h^2, kept where it is better by more than chance. Each
-kept fit gives a 95 % interval of C0 (Student's t times its standard error at the largest scatter of the kept
-fits); the stated limit and uncertainty are the middle and the half width of the range those intervals cover,
-and the uncertainty is never less than twice the scatter at the finest grid.
+(with five grid sizes or more: a fit not worse than the best order's by more than chance, an F-test at 95 %;
+with three or four: a residual scatter within 2.5 times the closest fit's), narrowed to the orders 1 to 2 that
+the numerics lead one to expect where the data allow any of those. A curve that no single power describes is
+fitted as C0 + a h + b h^2: kept like the powers where it is better by more than chance, a rival whose limit the
+range must reach where it is about as good. Each kept fit gives a 95 % interval of C0 (Student's t times its
+standard error at the largest scatter of the kept fits); the stated limit and uncertainty are the middle and the
+half width of the range those intervals cover, and the uncertainty is never less than twice the scatter at the
+finest grid.
 """
 
 import math
@@ -55,7 +57,8 @@ class Fit:
     h_min: float
     rss: float  # weighted residual sum of squares, pF^2 at the finest cell
     dof: int
-    cov_unit: np.ndarray  # (J^T W J)^-1, the covariance for a unit scatter
+    cov_unit: np.ndarray  # (A^T W A)^-1 of the weighted design matrix: the covariance for a unit scatter
+    resolution: float  # the scatter the figures carry anyway
 
     @property
     def limit(self):
@@ -63,8 +66,9 @@ class Fit:
 
     @property
     def scatter(self):
-        """Residual scatter at the finest cell (pF), for a jitter growing in proportion to h."""
-        return math.sqrt(self.rss / self.dof)
+        """Residual scatter at the finest cell (pF), for a jitter growing in proportion to h; never below the
+        resolution of the figures."""
+        return max(math.sqrt(self.rss / self.dof), self.resolution)
 
     def _x(self, h):
         return np.asarray(h, dtype=float) / self.h_min
@@ -73,14 +77,14 @@ class Fit:
         x = self._x(h)
         if math.isnan(self.order):
             return self.params[0] + self.params[1] * x + self.params[2] * x * x
-        return self.params[0] + self.params[1] * power(x, self.order)
+        return self.params[0] + self.params[1] * x ** self.order
 
     def gradient(self, h):
         """Derivatives of the curve by the parameters, one row per cell size."""
         x = np.atleast_1d(self._x(h))
         if math.isnan(self.order):
             return np.column_stack([np.ones_like(x), x, x * x])
-        return np.column_stack([np.ones_like(x), power(x, self.order)])
+        return np.column_stack([np.ones_like(x), x ** self.order])
 
     def curve_error(self, h, scatter):
         """Standard error of the fitted curve at h for the given scatter (pF at the finest cell)."""
@@ -89,10 +93,6 @@ class Fit:
 
     def limit_error(self, scatter):
         return scatter * math.sqrt(max(self.cov_unit[0, 0], 0.0))
-
-
-def power(x, p):
-    return np.power(x, p)
 
 
 @dataclass
@@ -108,11 +108,15 @@ class Extrapolation:
     interval_factor: dict  # name of a kept fit -> its coverage factor (Student's t)
 
     def band(self, h):
-        """Lower and upper edge of the kept fits' 95 % bands at the cell sizes h."""
+        """Lower and upper edge, at the cell sizes h, of the range the stated limit is made of: the kept fits'
+        95 % bands and the rivals within a standard error."""
         lows, highs = [], []
-        for fit in self.kept:
+        for fit in self.kept + self.rivals:
             centre = fit.curve(h)
-            half = self.interval_factor[fit.name] * fit.curve_error(h, self.jitter)
+            if fit in self.kept:
+                half = self.interval_factor[fit.name] * fit.curve_error(h, self.jitter)
+            else:
+                half = fit.curve_error(h, fit.scatter)
             lows.append(centre - half)
             highs.append(centre + half)
         return np.min(lows, axis=0), np.max(highs, axis=0)
@@ -126,10 +130,10 @@ def weighted_lstsq(design, c, weight_root):
     return params, float(r @ r), a
 
 
-def linear_fit(name, x, c, w_root, h_min, columns, order):
+def linear_fit(name, x, c, w_root, h_min, columns, order, resolution):
     design = np.column_stack(columns)
     params, rss, a = weighted_lstsq(design, c, w_root)
-    return Fit(name, params, order, h_min, rss, len(x) - design.shape[1], np.linalg.pinv(a.T @ a))
+    return Fit(name, params, order, h_min, rss, len(x) - design.shape[1], np.linalg.pinv(a.T @ a), resolution)
 
 
 def extrapolate(cell_sizes, capacitances, resolution=0.0):
@@ -156,10 +160,8 @@ def extrapolate(cell_sizes, capacitances, resolution=0.0):
     # The jitter of the rounded arrangement grows in proportion to the cell size: weights 1/x^2.
     w_root = 1.0 / x
     one = np.ones_like(x)
-    fits = [linear_fit(f"p={p:g}", x, c, w_root, h_min, [one, power(x, p)], float(p)) for p in ORDERS]
-
-    def scatter(fit):
-        return max(fit.scatter, resolution)
+    fits = [linear_fit(f"p={p:g}", x, c, w_root, h_min, [one, x ** p], float(p), resolution)
+            for p in ORDERS]
 
     def rss(fit):
         return max(fit.rss, resolution ** 2 * fit.dof)
@@ -174,8 +176,8 @@ def extrapolate(cell_sizes, capacitances, resolution=0.0):
         threshold = rss(best) * (1 + t_975(dof) ** 2 / dof)
         allowed = [f for f in fits if rss(f) <= threshold]
     else:
-        closest = min((f for f in fits if EXPECTED[0] <= f.order <= EXPECTED[1]), key=scatter)
-        allowed = [f for f in fits if scatter(f) <= KEEP_SCATTER_RATIO * scatter(closest)]
+        closest = min((f for f in fits if EXPECTED[0] <= f.order <= EXPECTED[1]), key=lambda f: f.scatter)
+        allowed = [f for f in fits if f.scatter <= KEEP_SCATTER_RATIO * closest.scatter]
     expected = [f for f in allowed if EXPECTED[0] <= f.order <= EXPECTED[1]]
     kept = expected or allowed
     # A curved ladder that no single power describes: C0 + a h + b h^2. Where the data ask for it (better than
@@ -185,23 +187,23 @@ def extrapolate(cell_sizes, capacitances, resolution=0.0):
     # sizes follow the jitter, and their interval would swamp what the data do settle.
     rivals = []
     if h.size >= FEWEST_FOR_THREE:
-        mixed = linear_fit("h and h^2", x, c, w_root, h_min, [one, x, x * x], math.nan)
+        mixed = linear_fit("h and h^2", x, c, w_root, h_min, [one, x, x * x], math.nan, resolution)
         fits.append(mixed)
         closest = min(kept, key=rss)
         if (rss(closest) - rss(mixed)) / (rss(mixed) / mixed.dof) > t_975(mixed.dof) ** 2:
-            kept = [f for f in kept if scatter(f) <= KEEP_SCATTER_RATIO * scatter(mixed)] + [mixed]
-        elif scatter(mixed) <= KEEP_SCATTER_RATIO * scatter(closest):
+            kept = [f for f in kept if f.scatter <= KEEP_SCATTER_RATIO * mixed.scatter] + [mixed]
+        elif mixed.scatter <= KEEP_SCATTER_RATIO * closest.scatter:
             rivals.append(mixed)
-    closest = min(kept, key=scatter)
+    closest = min(kept, key=lambda f: f.scatter)
 
     # One jitter level for all kept fits, the largest they show: a fit that follows the jitter by chance must
     # not make the limit look surer than the others allow.
-    jitter = max(scatter(f) for f in kept)
+    jitter = max(f.scatter for f in kept)
     factor = {f.name: t_975(f.dof) for f in kept}
     lows = ([f.limit - factor[f.name] * f.limit_error(jitter) for f in kept]
-            + [f.limit - f.limit_error(scatter(f)) for f in rivals])
+            + [f.limit - f.limit_error(f.scatter) for f in rivals])
     highs = ([f.limit + factor[f.name] * f.limit_error(jitter) for f in kept]
-             + [f.limit + f.limit_error(scatter(f)) for f in rivals])
+             + [f.limit + f.limit_error(f.scatter) for f in rivals])
     low, high = min(lows), max(highs)
     limit = (low + high) / 2
     uncertainty = max((high - low) / 2, 2 * jitter)

@@ -62,7 +62,7 @@ def test_staircase_jitter_is_covered(grids, trend, amplitude):
     assert fit.uncertainty < 0.01 * LIMIT
 
 
-def test_random_jitter_is_covered_nineteen_times_in_twenty():
+def test_random_jitter_is_covered_nine_times_in_ten_at_least():
     rng = np.random.default_rng(13)
     for name, trend in TRENDS.items():
         covered = 0
