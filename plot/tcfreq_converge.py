@@ -21,7 +21,7 @@ def grid_list(text):
 
 
 def argument_parser():
-    from tcfreq_tools.study import DEFAULT_GRIDS
+    from tcfreq_tools import study
     parser = argparse.ArgumentParser(
         prog="tcfreq-converge",
         description="Solve the answers of RUN_DIR/input.txt with tcfreq --converged at each grid size of a ladder, "
@@ -31,9 +31,13 @@ def argument_parser():
                     "answers is reused. tcfreq is the one beside this command, or $TCFREQ_BINARY.")
     parser.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
                         help="folder with the answers, input.txt (default: the current folder)")
-    parser.add_argument("--grids", type=grid_list, default=list(DEFAULT_GRIDS), metavar="LIST",
+    parser.add_argument("--grids", type=grid_list, default=list(study.DEFAULT_GRIDS), metavar="LIST",
                         help="comma-separated grid sizes, at least 3 (default: "
-                             f"{','.join(map(str, DEFAULT_GRIDS))})")
+                             f"{','.join(map(str, study.DEFAULT_GRIDS))})")
+    parser.add_argument("--specified-up-to", type=int, default=study.SPECIFIED_UP_TO, metavar="N",
+                        help="also make the specified run (tcfreq without --converged) at the grid sizes up to N, "
+                             "shown beside the converged figure and not fitted; 0 for none (default: "
+                             f"{study.SPECIFIED_UP_TO})")
     parser.add_argument("-o", dest="out_dir", metavar="OUT_DIR",
                         help="folder for the solves and the results (default: RUN_DIR/convergence)")
     return parser
@@ -62,7 +66,7 @@ def main(argv=None):
         tcfreq = find_tcfreq()
         os.makedirs(out_dir, exist_ok=True)
         print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
-        result = study.run_study(args.run_dir, args.grids, out_dir, tcfreq,
+        result = study.run_study(args.run_dir, args.grids, out_dir, tcfreq, args.specified_up_to,
                                  say=lambda line: print(line, flush=True))
         study.write_csv(os.path.join(out_dir, "convergence.csv"), result)
         study.draw_picture(os.path.join(out_dir, "convergence.png"), result)

@@ -1,9 +1,11 @@
 """The convergence study: the same answers solved to convergence at a ladder of grid sizes, one folder each.
 
 Each grid size gets OUT_DIR/grid-N with its input.txt (the answers with the grid size replaced) and every result
-file of `tcfreq --converged`, run in that folder. A folder whose finished solve matches its answers is reused: after
-a solve ends well the study writes SOLVE_RECORD beside its files, naming the checksums of the input.txt it solved
-and of the output.txt it made, and a later study takes the folder as it is when both still match.
+file of `tcfreq --converged`, run in that folder. Up to a grid size where it is cheap, the specified run (tcfreq
+without the option) is made as well, in grid-N/specified, to show how far short of its own equations it stops;
+the fit uses the converged solves only. A folder whose finished solve matches its answers is reused: after a solve
+ends well the study writes SOLVE_RECORD beside its files, naming the command, the checksums of the input.txt it
+solved and of the output.txt it made, and a later study takes the folder as it is when all still match.
 """
 
 import csv
@@ -24,6 +26,9 @@ DEFAULT_GRIDS = (250, 350, 500, 700, 1000, 1400)
 # The answer the dialogue accepts as a grid size.
 SMALLEST_GRID, LARGEST_GRID = 100, 100000
 SOLVE_RECORD = "study-solve.txt"
+# The specified run of the worked example takes about 20 s at grid size 250 and 40 s at 350 on 15 cores, and
+# minutes from 500 on.
+SPECIFIED_UP_TO = 350
 
 # The program's own constants of the frequency: its pi, and the inductance factor of a bare coil's winding.
 PI = float(np.float32(3.1415927))
@@ -111,6 +116,7 @@ class Solve:
     freq: float
     seconds: float
     reused: bool
+    specified: object = None  # the Solve of the specified run at this grid size, where it was made
 
     @property
     def cell_size(self):
@@ -160,37 +166,44 @@ def checksum(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def write_record(folder, seconds):
+def command_text(options):
+    return " ".join(["tcfreq"] + options)
+
+
+def write_record(folder, options, seconds):
     with open(os.path.join(folder, SOLVE_RECORD), "w") as f:
-        f.write(f"solved by tcfreq --converged in {seconds:.2f} s\n"
+        f.write(f"solved by {command_text(options)} in {seconds:.2f} s\n"
                 f"input.txt {checksum(os.path.join(folder, 'input.txt'))}\n"
                 f"output.txt {checksum(os.path.join(folder, 'output.txt'))}\n")
 
 
-def recorded_seconds(folder, answers):
-    """The time of the folder's finished solve if it solved these answers and its output.txt is as it left it."""
+def recorded_seconds(folder, options, answers):
+    """The time of the folder's finished solve if the same command solved these answers and its output.txt is as
+    it left it."""
     try:
         with open(os.path.join(folder, SOLVE_RECORD)) as f:
             lines = f.read().splitlines()
         with open(os.path.join(folder, "input.txt"), "rb") as f:
             if f.read() != answers:
                 return None
-        seconds = float(lines[0].split()[-2])
+        said = re.fullmatch(r"solved by (.*) in (\S+) s", lines[0])
+        if not said or said.group(1) != command_text(options):
+            return None
         if lines[1:3] != [f"input.txt {checksum(os.path.join(folder, 'input.txt'))}",
                           f"output.txt {checksum(os.path.join(folder, 'output.txt'))}"]:
             return None
-        return seconds
+        return float(said.group(2))
     except (OSError, ValueError, IndexError):
         return None
 
 
-def tcfreq_message(grid, done):
+def tcfreq_message(grid, options, done):
     """What tcfreq said about its failure: its own message, and the console line it points to."""
     err = done.stderr.decode(errors="replace").strip().splitlines()
     out = [line.strip() for line in done.stdout.decode(errors="replace").splitlines() if line.strip()]
     status = (f"exit status {done.returncode}" if done.returncode >= 0 else f"signal {-done.returncode}")
     said = next((line for line in reversed(err) if line.startswith("tcfreq:")), err[-1] if err else "")
-    text = f"grid size {grid}: tcfreq --converged failed ({status})"
+    text = f"grid size {grid}: {command_text(options)} failed ({status})"
     if said:
         text += f": {said}"
     if out and (not said or "above" in said):
@@ -198,16 +211,16 @@ def tcfreq_message(grid, done):
     return text
 
 
-def run_solve(tcfreq, folder, grid):
+def run_solve(tcfreq, options, folder, grid):
     started = time.monotonic()
     try:
         # A new session has no controlling terminal, so the final prompt of the run ends at once.
-        done = subprocess.run([tcfreq, "--converged"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+        done = subprocess.run([tcfreq] + options, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                               start_new_session=True)
     except OSError as e:
         raise StudyError(f"grid size {grid}: cannot run {tcfreq}: {e.strerror}") from None
     if done.returncode != 0:
-        raise StudyError(tcfreq_message(grid, done))
+        raise StudyError(tcfreq_message(grid, options, done))
     return time.monotonic() - started
 
 
@@ -224,10 +237,9 @@ def read_solve(folder, grid, seconds, reused):
     return Solve(grid, folder, coil, last.sweeps, last.cap_pf, last.freq, seconds, reused)
 
 
-def solve_grid(tcfreq, answers_text, out_dir, grid):
-    folder = os.path.join(out_dir, f"grid-{grid}")
-    answers = answers_for_grid(answers_text, grid)
-    seconds = recorded_seconds(folder, answers)
+def solve_in(tcfreq, options, folder, answers, grid):
+    """The solve of these answers in this folder: the finished one if it matches, else a new one."""
+    seconds = recorded_seconds(folder, options, answers)
     if seconds is not None:
         return read_solve(folder, grid, seconds, True)
     try:
@@ -239,20 +251,36 @@ def solve_grid(tcfreq, answers_text, out_dir, grid):
             f.write(answers)
     except OSError as e:
         raise StudyError(f"grid size {grid}: cannot prepare {folder}: {e.strerror}") from None
-    seconds = run_solve(tcfreq, folder, grid)
+    seconds = run_solve(tcfreq, options, folder, grid)
     solve = read_solve(folder, grid, seconds, False)
-    write_record(folder, seconds)
+    write_record(folder, options, seconds)
     return solve
 
 
-def time_left(solves, remaining):
-    """Seconds the remaining grid sizes will take, scaled from the finest solve timed so far: cells grow as N^2
-    and the sweeps of an over-relaxed solve as N."""
-    timed = [s for s in solves if s.seconds > 0]
-    if not timed:
+def solve_grid(tcfreq, answers_text, out_dir, grid, specified_up_to):
+    folder = os.path.join(out_dir, f"grid-{grid}")
+    answers = answers_for_grid(answers_text, grid)
+    solve = solve_in(tcfreq, ["--converged"], folder, answers, grid)
+    if grid <= specified_up_to:
+        solve.specified = solve_in(tcfreq, [], os.path.join(folder, "specified"), answers, grid)
+    return solve
+
+
+def time_left(solves, remaining, specified_up_to):
+    """Seconds the remaining grid sizes will take, scaled from the finest solves timed so far: the cells grow as
+    N^2, and the sweeps of the over-relaxed converged solve as N (the specified run's grow about alike)."""
+    def scaled(timed, n, exponent):
+        last = max(timed, key=lambda s: s.grid)
+        return last.seconds * (n / last.grid) ** exponent
+
+    converged = [s for s in solves if s.seconds > 0]
+    specified = [s.specified for s in solves if s.specified and s.specified.seconds > 0]
+    if not converged:
         return None
-    last = max(timed, key=lambda s: s.grid)
-    return sum(last.seconds * (n / last.grid) ** 3 for n in remaining)
+    left = sum(scaled(converged, n, 3) for n in remaining)
+    if specified:
+        left += sum(scaled(specified, n, 3) for n in remaining if n <= specified_up_to)
+    return left
 
 
 def duration(seconds):
@@ -262,11 +290,17 @@ def duration(seconds):
     return f"{minutes} min {rest:02d} s"
 
 
+def timing(solve):
+    return f"reused (solved in {duration(solve.seconds)})" if solve.reused else duration(solve.seconds)
+
+
 def progress_line(solve, left):
     wall, ceiling = solve.coil.cells()
-    timing = f"reused (solved in {duration(solve.seconds)})" if solve.reused else duration(solve.seconds)
     line = (f" grid {solve.grid:>6}: {wall} x {ceiling} cells, {solve.sweeps} sweeps, C={solve.cap_pf:.5f} pF, "
-            f"F={solve.freq:.2f} Hz, {timing}")
+            f"F={solve.freq:.2f} Hz, {timing(solve)}")
+    if solve.specified:
+        s = solve.specified
+        line += f"; specified run {s.sweeps} sweeps, C={s.cap_pf:.5f} pF, {timing(s)}"
     if left:
         line += f"; about {duration(left)} to go"
     return line
@@ -281,7 +315,7 @@ def unit_of(solves):
     return "unit"
 
 
-def run_study(run_dir, grids, out_dir, tcfreq, say=print):
+def run_study(run_dir, grids, out_dir, tcfreq, specified_up_to=SPECIFIED_UP_TO, say=print):
     source = os.path.join(run_dir, "input.txt")
     try:
         with open(source, "rb") as f:
@@ -294,8 +328,8 @@ def run_study(run_dir, grids, out_dir, tcfreq, say=print):
 
     solves = []
     for i, grid in enumerate(grids):
-        solves.append(solve_grid(tcfreq, answers_text, out_dir, grid))
-        say(progress_line(solves[-1], time_left(solves, grids[i + 1:])))
+        solves.append(solve_grid(tcfreq, answers_text, out_dir, grid, specified_up_to))
+        say(progress_line(solves[-1], time_left(solves, grids[i + 1:], specified_up_to)))
     try:
         fit = extrapolate([s.cell_size for s in solves], [s.cap_pf for s in solves], PRINTED_RESOLUTION)
     except FitError as e:
@@ -313,13 +347,14 @@ def write_csv(path, study):
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
         out.writerow(["grid_size", f"cell_size_{unit}", "wall_cells", "ceiling_cells", "sweeps", "C_pF",
-                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused"])
+                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused", "C_specified_run_pF"])
         for s in study.solves:
             wall, ceiling = s.coil.cells()
             out.writerow([s.grid, f"{s.cell_size:.8g}", wall, ceiling, s.sweeps, f"{s.cap_pf:.5f}", "",
-                          f"{s.freq:.2f}", "", f"{s.seconds:.2f}", "yes" if s.reused else "no"])
+                          f"{s.freq:.2f}", "", f"{s.seconds:.2f}", "yes" if s.reused else "no",
+                          f"{s.specified.cap_pf:.5f}" if s.specified else ""])
         out.writerow(["extrapolated", "0", "", "", "", f"{study.fit.limit:.4f}", f"{study.fit.uncertainty:.4f}",
-                      f"{study.freq:.1f}", f"{study.freq_uncertainty:.1f}", "", ""])
+                      f"{study.freq:.1f}", f"{study.freq_uncertainty:.1f}", "", "", ""])
 
 
 def orders_text(fit):
@@ -349,6 +384,11 @@ def draw_picture(path, study):
     ax.plot(span, fit.closest.curve(span), color="tab:blue", linewidth=1.2,
             label=f"closest fit, {fit_formula(fit.closest)}", gid="fit")
     ax.plot(h, c, linestyle="none", marker="o", color="black", label="converged solves", gid="solves")
+    specified = [s for s in study.solves if s.specified]
+    if specified:
+        ax.plot([s.cell_size for s in specified], [s.specified.cap_pf for s in specified], linestyle="none",
+                marker="o", markerfacecolor="none", color="grey", label="specified runs (not fitted)",
+                gid="specified")
     for s in study.solves:
         ax.annotate(str(s.grid), (s.cell_size, s.cap_pf), textcoords="offset points", xytext=(5, 5), fontsize=8)
     ax.errorbar([0], [fit.limit], yerr=[fit.uncertainty], marker="D", color="tab:red", capsize=6,

@@ -1,9 +1,10 @@
 """A stand-in for `tcfreq --converged`, for the study's tests: it reads input.txt like the program, writes the header
 of output.txt as the program does and pass lines whose capacitance follows a known formula of the cell size:
-C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale. It refuses like the program.
+C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale; without the option, the
+specified run, a little less. It refuses like the program.
 
-Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N"); FAKE_TCFREQ_FAIL_AT, a grid size
-at which the run fails after its first pass line.
+Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N specified");
+FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
 """
 
 import math
@@ -15,6 +16,9 @@ import numpy as np
 
 FAKE_LIMIT = 14.54
 FAKE_SLOPE = 0.05
+# The specified run (no option) stops short of the converged figure by this fraction at grid size 500, growing
+# with the square of the grid size.
+FAKE_SHORTFALL = 0.0003
 
 MULT = {1: 0.0393700787402, 2: 0.393700787402, 3: 1.0, 4: 12.0, 5: 39.3700787402}
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
@@ -41,8 +45,9 @@ def answers():
 
 
 def main():
-    if sys.argv[1:] != ["--converged"]:
+    if sys.argv[1:] not in ([], ["--converged"]):
         stop("this stand-in knows only --converged")
+    converged = sys.argv[1:] == ["--converged"]
     a = answers()
     if len(a) < 16:
         stop("the answers ended before the question about the inductance")
@@ -76,6 +81,8 @@ def main():
     header += [" Top Voltage = 1.000000", " Pass     Ccalc (pF)          Change            Fcalc (Hz)"]
 
     cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
+    if not converged:
+        cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
     passes = []
@@ -87,7 +94,7 @@ def main():
     log = os.environ.get("FAKE_TCFREQ_LOG")
     if log:
         with open(log, "a") as f:
-            f.write(f"grid {grid:g}\n")
+            f.write(f"grid {grid:g}{'' if converged else ' specified'}\n")
     with open("output.txt", "w") as out:
         out.write("\n".join(header) + "\n")
         for line in passes:
