@@ -63,10 +63,11 @@ def main(argv=None):
     args = argument_parser().parse_args(argv)
     out_dir = args.out_dir or os.path.join(args.run_dir, "convergence")
     try:
+        answers = study.read_answers(args.run_dir)
         tcfreq = find_tcfreq()
         os.makedirs(out_dir, exist_ok=True)
         print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
-        result = study.run_study(args.run_dir, args.grids, out_dir, tcfreq, args.specified_up_to,
+        result = study.run_study(answers, args.grids, out_dir, tcfreq, args.specified_up_to,
                                  say=lambda line: print(line, flush=True))
         study.write_csv(os.path.join(out_dir, "convergence.csv"), result)
         study.draw_picture(os.path.join(out_dir, "convergence.png"), result)

@@ -315,17 +315,21 @@ def unit_of(solves):
     return "unit"
 
 
-def run_study(run_dir, grids, out_dir, tcfreq, specified_up_to=SPECIFIED_UP_TO, say=print):
+def read_answers(run_dir):
+    """The bytes of RUN_DIR/input.txt, checked to hold an answer line."""
     source = os.path.join(run_dir, "input.txt")
     try:
         with open(source, "rb") as f:
-            answers_text = f.read()
+            answers = f.read()
     except FileNotFoundError:
         raise StudyError(f"{source}: no such file; the study solves the answers of input.txt") from None
     except OSError as e:
         raise StudyError(f"{source}: cannot read it: {e.strerror}") from None
-    answers_for_grid(answers_text, grids[0])
+    answers_for_grid(answers, SMALLEST_GRID)
+    return answers
 
+
+def run_study(answers_text, grids, out_dir, tcfreq, specified_up_to=SPECIFIED_UP_TO, say=print):
     solves = []
     for i, grid in enumerate(grids):
         solves.append(solve_grid(tcfreq, answers_text, out_dir, grid, specified_up_to))

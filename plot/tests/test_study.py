@@ -168,6 +168,8 @@ def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, e
     assert message.startswith("tcfreq-converge: ") and said in message, message
     if grid:
         assert f"grid size {grid}: tcfreq --converged failed (exit status 1)" in message
+    else:
+        assert done.stdout == "" and not (run_dir / "convergence").exists()
     assert "extrapolated" not in done.stdout
     # The solves finished before the failure stay, ready to be reused.
     out = run_dir / "convergence"
