@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -204,13 +205,16 @@ def test_parts_of_the_ladder():
 
 
 def tcfreq_has_converged(binary):
+    """Whether the program's --help names the option; a program without options would start its dialogue, and
+    in an empty folder with no input it stops at once."""
     if not Path(binary).exists():
         return False
-    try:
-        done = subprocess.run([binary, "--help"], cwd=Path(binary).parent, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=20, start_new_session=True)
-    except subprocess.TimeoutExpired:
-        return False
+    with tempfile.TemporaryDirectory() as empty:
+        try:
+            done = subprocess.run([binary, "--help"], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=20, start_new_session=True)
+        except subprocess.TimeoutExpired:
+            return False
     return "--converged" in done.stdout + done.stderr
 
 
