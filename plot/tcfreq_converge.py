@@ -34,10 +34,10 @@ def argument_parser():
     parser.add_argument("--grids", type=grid_list, default=list(study.DEFAULT_GRIDS), metavar="LIST",
                         help="comma-separated grid sizes, at least 3 (default: "
                              f"{','.join(map(str, study.DEFAULT_GRIDS))})")
-    parser.add_argument("--specified-up-to", type=int, default=study.SPECIFIED_UP_TO, metavar="N",
-                        help="also make the specified run (tcfreq without --converged) at the grid sizes up to N, "
+    parser.add_argument("--plain-runs-up-to", type=int, default=study.PLAIN_RUNS_UP_TO, metavar="N",
+                        help="also make the plain run (tcfreq without --converged) at the grid sizes up to N, "
                              "shown beside the converged figure and not fitted; 0 for none (default: "
-                             f"{study.SPECIFIED_UP_TO})")
+                             f"{study.PLAIN_RUNS_UP_TO})")
     parser.add_argument("-o", dest="out_dir", metavar="OUT_DIR",
                         help="folder for the solves and the results (default: RUN_DIR/convergence)")
     return parser
@@ -67,7 +67,7 @@ def main(argv=None):
         tcfreq = find_tcfreq()
         os.makedirs(out_dir, exist_ok=True)
         print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
-        result = study.run_study(answers, args.grids, out_dir, tcfreq, args.specified_up_to,
+        result = study.run_study(answers, args.grids, out_dir, tcfreq, args.plain_runs_up_to,
                                  say=lambda line: print(line, flush=True))
         study.write_csv(os.path.join(out_dir, "convergence.csv"), result)
         study.draw_picture(os.path.join(out_dir, "convergence.png"), result)

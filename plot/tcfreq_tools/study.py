@@ -1,8 +1,8 @@
 """The convergence study: the same answers solved to convergence at a ladder of grid sizes, one folder each.
 
 Each grid size gets OUT_DIR/grid-N with its input.txt (the answers with the grid size replaced) and every result
-file of `tcfreq --converged`, run in that folder. Up to a grid size where it is cheap, the specified run (tcfreq
-without the option) is made as well, in grid-N/specified, to show how far short of its own equations it stops;
+file of `tcfreq --converged`, run in that folder. Up to a grid size where it is cheap, the plain run (tcfreq
+without the option) is made as well, in grid-N/plain, to show how far short of its own equations it stops;
 the fit uses the converged solves only. A folder whose finished solve matches its answers is reused: after a solve
 ends well the study writes SOLVE_RECORD beside its files, naming the command, the checksums of the input.txt it
 solved and of the output.txt it made, and a later study takes the folder as it is when all still match.
@@ -26,9 +26,9 @@ DEFAULT_GRIDS = (250, 350, 500, 700, 1000, 1400)
 # The answer the dialogue accepts as a grid size.
 SMALLEST_GRID, LARGEST_GRID = 100, 100000
 SOLVE_RECORD = "study-solve.txt"
-# The specified run of the worked example takes about 20 s at grid size 250 and 40 s at 350 on 15 cores, and
+# The plain run of the worked example takes about 20 s at grid size 250 and 40 s at 350 on 15 cores, and
 # minutes from 500 on.
-SPECIFIED_UP_TO = 350
+PLAIN_RUNS_UP_TO = 350
 
 # The program's own constants of the frequency: its pi, and the inductance factor of a bare coil's winding.
 PI = float(np.float32(3.1415927))
@@ -116,7 +116,7 @@ class Solve:
     freq: float
     seconds: float
     reused: bool
-    specified: object = None  # the Solve of the specified run at this grid size, where it was made
+    plain: object = None  # the Solve of the plain run at this grid size, where it was made
 
     @property
     def cell_size(self):
@@ -257,29 +257,29 @@ def solve_in(tcfreq, options, folder, answers, grid):
     return solve
 
 
-def solve_grid(tcfreq, answers_text, out_dir, grid, specified_up_to):
+def solve_grid(tcfreq, answers_text, out_dir, grid, plain_runs_up_to):
     folder = os.path.join(out_dir, f"grid-{grid}")
     answers = answers_for_grid(answers_text, grid)
     solve = solve_in(tcfreq, ["--converged"], folder, answers, grid)
-    if grid <= specified_up_to:
-        solve.specified = solve_in(tcfreq, [], os.path.join(folder, "specified"), answers, grid)
+    if grid <= plain_runs_up_to:
+        solve.plain = solve_in(tcfreq, [], os.path.join(folder, "plain"), answers, grid)
     return solve
 
 
-def time_left(solves, remaining, specified_up_to):
+def time_left(solves, remaining, plain_runs_up_to):
     """Seconds the remaining grid sizes will take, scaled from the finest solves timed so far: the cells grow as
-    N^2, and the sweeps of the over-relaxed converged solve as N (the specified run's grow about alike)."""
+    N^2, and the sweeps of the over-relaxed converged solve as N (the plain run's grow about alike)."""
     def scaled(timed, n, exponent):
         last = max(timed, key=lambda s: s.grid)
         return last.seconds * (n / last.grid) ** exponent
 
     converged = [s for s in solves if s.seconds > 0]
-    specified = [s.specified for s in solves if s.specified and s.specified.seconds > 0]
+    plain = [s.plain for s in solves if s.plain and s.plain.seconds > 0]
     if not converged:
         return None
     left = sum(scaled(converged, n, 3) for n in remaining)
-    if specified:
-        left += sum(scaled(specified, n, 3) for n in remaining if n <= specified_up_to)
+    if plain:
+        left += sum(scaled(plain, n, 3) for n in remaining if n <= plain_runs_up_to)
     return left
 
 
@@ -298,9 +298,9 @@ def progress_line(solve, left):
     wall, ceiling = solve.coil.cells()
     line = (f" grid {solve.grid:>6}: {wall} x {ceiling} cells, {solve.sweeps} sweeps, C={solve.cap_pf:.5f} pF, "
             f"F={solve.freq:.2f} Hz, {timing(solve)}")
-    if solve.specified:
-        s = solve.specified
-        line += f"; specified run {s.sweeps} sweeps, C={s.cap_pf:.5f} pF, {timing(s)}"
+    if solve.plain:
+        s = solve.plain
+        line += f"; plain run {s.sweeps} sweeps, C={s.cap_pf:.5f} pF, {timing(s)}"
     if left:
         line += f"; about {duration(left)} to go"
     return line
@@ -329,11 +329,11 @@ def read_answers(run_dir):
     return answers
 
 
-def run_study(answers_text, grids, out_dir, tcfreq, specified_up_to=SPECIFIED_UP_TO, say=print):
+def run_study(answers_text, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO, say=print):
     solves = []
     for i, grid in enumerate(grids):
-        solves.append(solve_grid(tcfreq, answers_text, out_dir, grid, specified_up_to))
-        say(progress_line(solves[-1], time_left(solves, grids[i + 1:], specified_up_to)))
+        solves.append(solve_grid(tcfreq, answers_text, out_dir, grid, plain_runs_up_to))
+        say(progress_line(solves[-1], time_left(solves, grids[i + 1:], plain_runs_up_to)))
     try:
         fit = extrapolate([s.cell_size for s in solves], [s.cap_pf for s in solves], PRINTED_RESOLUTION)
     except FitError as e:
@@ -351,12 +351,12 @@ def write_csv(path, study):
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
         out.writerow(["grid_size", f"cell_size_{unit}", "wall_cells", "ceiling_cells", "sweeps", "C_pF",
-                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused", "C_specified_run_pF"])
+                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused", "C_plain_run_pF"])
         for s in study.solves:
             wall, ceiling = s.coil.cells()
             out.writerow([s.grid, f"{s.cell_size:.8g}", wall, ceiling, s.sweeps, f"{s.cap_pf:.5f}", "",
                           f"{s.freq:.2f}", "", f"{s.seconds:.2f}", "yes" if s.reused else "no",
-                          f"{s.specified.cap_pf:.5f}" if s.specified else ""])
+                          f"{s.plain.cap_pf:.5f}" if s.plain else ""])
         out.writerow(["extrapolated", "0", "", "", "", f"{study.fit.limit:.4f}", f"{study.fit.uncertainty:.4f}",
                       f"{study.freq:.1f}", f"{study.freq_uncertainty:.1f}", "", "", ""])
 
@@ -388,11 +388,11 @@ def draw_picture(path, study):
     ax.plot(span, fit.closest.curve(span), color="tab:blue", linewidth=1.2,
             label=f"closest fit, {fit_formula(fit.closest)}", gid="fit")
     ax.plot(h, c, linestyle="none", marker="o", color="black", label="converged solves", gid="solves")
-    specified = [s for s in study.solves if s.specified]
-    if specified:
-        ax.plot([s.cell_size for s in specified], [s.specified.cap_pf for s in specified], linestyle="none",
-                marker="o", markerfacecolor="none", color="grey", label="specified runs (not fitted)",
-                gid="specified")
+    plain = [s for s in study.solves if s.plain]
+    if plain:
+        ax.plot([s.cell_size for s in plain], [s.plain.cap_pf for s in plain], linestyle="none",
+                marker="o", markerfacecolor="none", color="grey", label="plain runs (not fitted)",
+                gid="plain")
     for s in study.solves:
         ax.annotate(str(s.grid), (s.cell_size, s.cap_pf), textcoords="offset points", xytext=(5, 5), fontsize=8)
     ax.errorbar([0], [fit.limit], yerr=[fit.uncertainty], marker="D", color="tab:red", capsize=6,

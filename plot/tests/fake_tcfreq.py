@@ -1,9 +1,9 @@
 """A stand-in for `tcfreq --converged`, for the study's tests: it reads input.txt like the program, writes the header
 of output.txt as the program does and pass lines whose capacitance follows a known formula of the cell size:
 C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale; without the option, the
-specified run, a little less. It refuses like the program.
+plain run, a little less. It refuses like the program.
 
-Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N specified");
+Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
 FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
 """
 
@@ -16,7 +16,7 @@ import numpy as np
 
 FAKE_LIMIT = 14.54
 FAKE_SLOPE = 0.05
-# The specified run (no option) stops short of the converged figure by this fraction at grid size 500, growing
+# The plain run (no option) stops short of the converged figure by this fraction at grid size 500, growing
 # with the square of the grid size.
 FAKE_SHORTFALL = 0.0003
 
@@ -88,13 +88,14 @@ def main():
     passes = []
     for sweeps, c in ((1000, cap * 0.9), (2000, cap * 0.999), (2417, cap)):
         c32 = np.float32(c * 1e-12)
-        freq = np.float32(1 / (2 * float(np.float32(3.1415927)) * math.sqrt(float(lfac) * float(inductance) * float(c32))))
+        root = math.sqrt(float(lfac) * float(inductance) * float(c32))
+        freq = np.float32(1 / (2 * float(np.float32(3.1415927)) * root))
         passes.append(f"{sweeps:6d}   C={1e12 * float(c32):3.5f}       Err%={0.0:4.6f}       F={float(freq):7.2f}")
 
     log = os.environ.get("FAKE_TCFREQ_LOG")
     if log:
         with open(log, "a") as f:
-            f.write(f"grid {grid:g}{'' if converged else ' specified'}\n")
+            f.write(f"grid {grid:g}{'' if converged else ' plain'}\n")
     with open("output.txt", "w") as out:
         out.write("\n".join(header) + "\n")
         for line in passes:

@@ -61,18 +61,18 @@ def runs(log):
 
 def test_a_study_with_the_stand_in(fake, run_dir):
     program, log = fake
-    done = run_converge(run_dir, "--grids", GRIDS, "--specified-up-to", "150", tcfreq=program,
+    done = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=program,
                         env={"FAKE_TCFREQ_LOG": str(log)})
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
-    assert runs(log) == ["grid 100", "grid 100 specified", "grid 150", "grid 150 specified", "grid 200", "grid 300"]
+    assert runs(log) == ["grid 100", "grid 100 plain", "grid 150", "grid 150 plain", "grid 200", "grid 300"]
 
     # One progress line per solve, with its cells, sweeps, C, F and time; the time left until the last.
     progress = [line for line in lines if line.startswith(" grid ")]
     assert len(progress) == 4
     assert re.match(r"^ grid +100: 53 x 85 cells, 2417 sweeps, C=\d+\.\d{5} pF, F=\d+\.\d{2} Hz, \d+\.\d s; "
-                    r"specified run 2417 sweeps, C=\d+\.\d{5} pF, \d+\.\d s; about .* to go$", progress[0])
-    assert "specified" not in progress[2] and "to go" not in progress[-1]
+                    r"plain run 2417 sweeps, C=\d+\.\d{5} pF, \d+\.\d s; about .* to go$", progress[0])
+    assert "plain" not in progress[2] and "to go" not in progress[-1]
 
     # The folders: the answers with the grid size replaced, comments kept, and the solve's own files.
     out = run_dir / "convergence"
@@ -81,10 +81,10 @@ def test_a_study_with_the_stand_in(fake, run_dir):
         answers = (out / f"grid-{grid}" / "input.txt").read_text().splitlines()
         assert answers == [grid if line == "500" else line for line in original]
         assert (out / f"grid-{grid}" / "output.txt").exists()
-        specified = out / f"grid-{grid}" / "specified"
-        assert specified.exists() == (int(grid) <= 150)
-        if specified.exists():
-            assert (specified / "input.txt").read_text().splitlines() == answers
+        plain = out / f"grid-{grid}" / "plain"
+        assert plain.exists() == (int(grid) <= 150)
+        if plain.exists():
+            assert (plain / "input.txt").read_text().splitlines() == answers
 
     # The stand-in's capacitance is linear in the cell size: the limit comes out with a small uncertainty.
     m = FINAL_LINE.match(lines[-1])
@@ -105,9 +105,9 @@ def test_a_study_with_the_stand_in(fake, run_dir):
         assert r["reused"] == "no"
         if int(r["grid_size"]) <= 150:
             short = cap * (1 - FAKE_SHORTFALL * (int(r["grid_size"]) / 500) ** 2)
-            assert float(r["C_specified_run_pF"]) == pytest.approx(short, abs=1e-5)
+            assert float(r["C_plain_run_pF"]) == pytest.approx(short, abs=1e-5)
         else:
-            assert r["C_specified_run_pF"] == ""
+            assert r["C_plain_run_pF"] == ""
     assert (rows[-1]["C_pF"], rows[-1]["C_uncertainty_pF"]) == m.groups()[:2]
     assert (rows[-1]["F_Hz"], rows[-1]["F_uncertainty_Hz"]) == m.groups()[2:]
     assert (out / "convergence.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -119,12 +119,12 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
     out = tmp_path / "study"
 
     def study(grids):
-        done = run_converge(run_dir, "--grids", grids, "--specified-up-to", "100", "-o", out, tcfreq=program, env=env)
+        done = run_converge(run_dir, "--grids", grids, "--plain-runs-up-to", "100", "-o", out, tcfreq=program, env=env)
         assert done.returncode == 0, done.stderr
         return done.stdout.splitlines()
 
     study("100,150,200")
-    assert runs(log) == ["grid 100", "grid 100 specified", "grid 150", "grid 200"]
+    assert runs(log) == ["grid 100", "grid 100 plain", "grid 150", "grid 200"]
     lines = study("100,150,200,300")
     assert runs(log)[4:] == ["grid 300"]
     assert lines[1].count("reused") == 2 and sum(line.count("reused") for line in lines) == 4
@@ -136,7 +136,7 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
     assert runs(log)[5:] == ["grid 150"]
     (run_dir / "input.txt").write_text(WORKED_EXAMPLE.read_text().replace("\n25\n", "\n30\n"))
     study("100,150,200")
-    assert runs(log)[6:] == ["grid 100", "grid 100 specified", "grid 150", "grid 200"]
+    assert runs(log)[6:] == ["grid 100", "grid 100 plain", "grid 150", "grid 200"]
     with open(out / "convergence.csv", newline="") as table:
         assert [r["reused"] for r in csv.DictReader(table)] == ["no", "no", "no", ""]
 
@@ -223,7 +223,7 @@ REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", PLOT_DIR.parent / "build"
 
 @pytest.mark.skipif(not tcfreq_has_converged(REAL), reason="the built tcfreq has no --converged yet")
 def test_a_study_with_the_built_tcfreq(run_dir):
-    done = run_converge(run_dir, "--grids", GRIDS, "--specified-up-to", "150", tcfreq=REAL)
+    done = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     out = run_dir / "convergence"
     with open(out / "convergence.csv", newline="") as table:
@@ -242,11 +242,11 @@ def test_a_study_with_the_built_tcfreq(run_dir):
         assert float(r["F_Hz"]) == pytest.approx(freq, abs=freq * 5e-6 / cap / 2 + 0.02)
     assert FINAL_LINE.match(done.stdout.splitlines()[-1])
 
-    # The converged figure is not below the specified run's, and close to it at these sizes.
+    # The converged figure is not below the plain run's, and close to it at these sizes.
     for r in rows[:2]:
-        assert 0 <= float(r["C_pF"]) - float(r["C_specified_run_pF"]) < 1e-3 * float(r["C_pF"])
+        assert 0 <= float(r["C_pF"]) - float(r["C_plain_run_pF"]) < 1e-3 * float(r["C_pF"])
 
-    again = run_converge(run_dir, "--grids", GRIDS, "--specified-up-to", "150", tcfreq=REAL)
+    again = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=REAL)
     assert again.returncode == 0, again.stderr
     assert sum(line.count("reused") for line in again.stdout.splitlines()) == 6
     assert again.stdout.splitlines()[-1] == done.stdout.splitlines()[-1]
