@@ -3,6 +3,8 @@
 results  reads a run folder (output.txt, diag.xls, voutput.xls, soutput.xls) into records and arrays
 layout   says where the cells of those arrays lie: positions in the user's unit, the winding's and primary's cells
 pictures draws them: the field, the stress and the convergence of a run
+fit      extrapolates capacitances at a ladder of cell sizes to the limit of an infinitely fine grid
+study    runs that ladder with tcfreq --converged and reports the limit with its uncertainty
 
 Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
 first, so that it can say which one is lacking instead of failing with a traceback.

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""tcfreq-converge: how fine a grid? The answers of input.txt solved to convergence at a ladder of grid sizes, and
+the capacitance and frequency of the fine-grid limit with an honest uncertainty."""
+
+import argparse
+import importlib
+import os
+import sys
+
+# The package lies beside the command, in the sources and in the build.
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, TOOLS)
+
+
+def grid_list(text):
+    from tcfreq_tools.study import parse_grids
+    try:
+        return parse_grids(text)
+    except ValueError as e:
+        raise argparse.ArgumentTypeError(str(e)) from None
+
+
+def argument_parser():
+    from tcfreq_tools import study
+    parser = argparse.ArgumentParser(
+        prog="tcfreq-converge",
+        description="Solve the answers of RUN_DIR/input.txt with tcfreq --converged at each grid size of a ladder, "
+                    "one folder OUT_DIR/grid-N each, fit the capacitance against the cell size and state the limit "
+                    "of an infinitely fine grid with its uncertainty (95 %), the frequency with it. Writes "
+                    "OUT_DIR/convergence.csv and OUT_DIR/convergence.png. A folder whose finished solve matches its "
+                    "answers is reused. tcfreq is the one beside this command, or $TCFREQ_BINARY.")
+    parser.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
+                        help="folder with the answers, input.txt (default: the current folder)")
+    parser.add_argument("--grids", type=grid_list, default=list(study.DEFAULT_GRIDS), metavar="LIST",
+                        help="comma-separated grid sizes, at least 3 (default: "
+                             f"{','.join(map(str, study.DEFAULT_GRIDS))})")
+    parser.add_argument("--plain-runs-up-to", type=int, default=study.PLAIN_RUNS_UP_TO, metavar="N",
+                        help="also make the plain run (tcfreq without --converged) at the grid sizes up to N, "
+                             "shown beside the converged figure and not fitted; 0 for none (default: "
+                             f"{study.PLAIN_RUNS_UP_TO})")
+    parser.add_argument("-o", dest="out_dir", metavar="OUT_DIR",
+                        help="folder for the solves and the results (default: RUN_DIR/convergence)")
+    return parser
+
+
+def find_tcfreq():
+    named = os.environ.get("TCFREQ_BINARY")
+    path = os.path.abspath(named) if named else os.path.join(os.path.dirname(os.path.realpath(sys.argv[0])), "tcfreq")
+    if not os.access(path, os.X_OK):
+        raise FileNotFoundError(f"cannot find the program tcfreq at {path}; build it, or name it in TCFREQ_BINARY")
+    return path
+
+
+def main(argv=None):
+    try:
+        for module in ("numpy", "matplotlib"):
+            importlib.import_module(module)
+    except ImportError as e:
+        print(f"tcfreq-converge: the Python module {e.name} is missing for {sys.executable}; it needs numpy and "
+              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib)", file=sys.stderr)
+        return 1
+    from tcfreq_tools import study
+    args = argument_parser().parse_args(argv)
+    out_dir = args.out_dir or os.path.join(args.run_dir, "convergence")
+    try:
+        answers = study.read_answers(args.run_dir)
+        tcfreq = find_tcfreq()
+        os.makedirs(out_dir, exist_ok=True)
+        print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
+        result = study.run_study(answers, args.grids, out_dir, tcfreq, args.plain_runs_up_to,
+                                 say=lambda line: print(line, flush=True))
+        study.write_csv(os.path.join(out_dir, "convergence.csv"), result)
+        study.draw_picture(os.path.join(out_dir, "convergence.png"), result)
+    except (study.StudyError, FileNotFoundError) as e:
+        print(f"tcfreq-converge: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"tcfreq-converge: {e.filename or out_dir}: {e.strerror}", file=sys.stderr)
+        return 1
+    print(f" fit: {study.orders_text(result.fit)}, scatter {result.fit.jitter:.4f} pF at the finest grid; "
+          f"wrote {os.path.join(out_dir, 'convergence.csv')} and convergence.png")
+    print(result.final_line())
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)

@@ -1,0 +1,110 @@
+"""A stand-in for `tcfreq --converged`, for the study's tests: it reads input.txt like the program, writes the header
+of output.txt as the program does and pass lines whose capacitance follows a known formula of the cell size:
+C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale; without the option, the
+plain run, a little less. It refuses like the program.
+
+Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
+FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
+"""
+
+import math
+import os
+import re
+import sys
+
+import numpy as np
+
+FAKE_LIMIT = 14.54
+FAKE_SLOPE = 0.05
+# The plain run (no option) stops short of the converged figure by this fraction at grid size 500, growing
+# with the square of the grid size.
+FAKE_SHORTFALL = 0.0003
+
+MULT = {1: 0.0393700787402, 2: 0.393700787402, 3: 1.0, 4: 12.0, 5: 39.3700787402}
+NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
+
+
+def stop(message, console=""):
+    if console:
+        print(console)
+    print(f"tcfreq: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def answers():
+    try:
+        with open("input.txt") as f:
+            lines = [line for line in f.read().splitlines() if not line.startswith("*")]
+    except FileNotFoundError:
+        stop("there is no input.txt in the working directory and no standard input to read the answers from")
+    values = []
+    for line in lines:
+        m = NUMBER.match(line)
+        values.append(float(m.group(1)) if m else None)
+    return values
+
+
+def main():
+    if sys.argv[1:] not in ([], ["--converged"]):
+        stop("this stand-in knows only --converged")
+    converged = sys.argv[1:] == ["--converged"]
+    a = answers()
+    if len(a) < 16:
+        stop("the answers ended before the question about the inductance")
+    grid = a[0]
+    if grid is None or not 100 <= grid <= 100000:
+        stop("input.txt gives a grid size outside 100 to 100000; change its first answer line")
+    unit, bare_answer, ceiling, wall = int(a[1]), a[2], a[3], a[4]
+    if not ceiling > 0:
+        stop("the arrangement in input.txt cannot be computed; change input.txt as the message above says",
+             " The answers ask for a ceiling at no height at all.")
+    bare = bare_answer == 1
+    pri_h, pri_d0, pri_d, pri_h1, stri_h, stri_d, sec_b, sec_d, sec_l, ind = a[5:15]
+    terms = [sec_b + sec_l, 0, 0, sec_b + sec_l, 0, 0] if bare else a[15:21]
+
+    f = lambda v: float(np.float32(v))
+    first = math.sqrt(f(grid) ** 2 / f(ceiling) / f(wall))
+    radius = f(sec_d) * first / 2
+    acf = math.floor(radius) * first / radius
+    cell_inches = MULT[unit] / acf
+
+    header = [" Tesla Coil Resonant Frequency Calculator", "  ", f" Grid Size = {grid:f}",
+              f" Scale Multiplier = {MULT[unit]:f}", " Bare Coil" if bare else " Terminated Coil"]
+    labels = ["Ceiling Distance", "Wall Distance", "Primary Height (Inner Turn)", "Primary Inner Diameter",
+              "Primary Outer Diameter", "Primary Height (Outer Turn)", "Strike Rail Height", "Strike Rail Diameter",
+              "Secondary Base Height", "Secondary Diameter", "Secondary Length", "Secondary Inductance (mH)",
+              "Terminal-1 Height (center)", "Terminal-1 Cord Diameter", "Terminal-1 C-C Diameter (toroid only)",
+              "Terminal-2 Height (center)", "Terminal-2 Cord Diameter", "Terminal-2 C-C Diameter (toroid only)"]
+    values = [ceiling, wall, pri_h, pri_d0, pri_d, pri_h1, stri_h, stri_d, sec_b, sec_d, sec_l, ind] + terms
+    for label, value in zip(labels, values):
+        header.append(f" {label}{'' if label.endswith(')') and 'C-C' in label else ' '}= {value:f}")
+    header += [" Top Voltage = 1.000000", " Pass     Ccalc (pF)          Change            Fcalc (Hz)"]
+
+    cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
+    if not converged:
+        cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
+    lfac = np.float32(0.93213552) if bare else np.float32(1)
+    inductance = np.float32(np.float32(ind) / np.float32(1000))
+    passes = []
+    for sweeps, c in ((1000, cap * 0.9), (2000, cap * 0.999), (2417, cap)):
+        c32 = np.float32(c * 1e-12)
+        root = math.sqrt(float(lfac) * float(inductance) * float(c32))
+        freq = np.float32(1 / (2 * float(np.float32(3.1415927)) * root))
+        passes.append(f"{sweeps:6d}   C={1e12 * float(c32):3.5f}       Err%={0.0:4.6f}       F={float(freq):7.2f}")
+
+    log = os.environ.get("FAKE_TCFREQ_LOG")
+    if log:
+        with open(log, "a") as f:
+            f.write(f"grid {grid:g}{'' if converged else ' plain'}\n")
+    with open("output.txt", "w") as out:
+        out.write("\n".join(header) + "\n")
+        for line in passes:
+            out.write(line + "\n")
+            if os.environ.get("FAKE_TCFREQ_FAIL_AT") == f"{grid:g}":
+                out.flush()
+                stop("cannot add the pass line to output.txt: No space left on device")
+    print(" type any key and press return ?")
+
+
+if __name__ == "__main__":
+    main()
