@@ -28,30 +28,26 @@ void WriteMirroredRows(std::FILE* out, const CoilModel& coil, AppendCell appendC
     }
 }
 
-}  // namespace
-
-void DumpCellKinds(const FieldGrid& grid, const CoilModel& coil) {
-    WriteResultFile("diag.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, coil, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
-    });
-}
-
-void DumpPotentials(const FieldGrid& grid, const CoilModel& coil) {
+template <class Field>
+void DumpPotentialsOf(const Field& grid, const CoilModel& coil) {
     WriteResultFile("voutput.xls", [&](std::FILE* out) {
         WriteMirroredRows(out, coil,
                           [&grid](std::string& line, int x, int y) { AppendFixed(line, grid.a(x, y)); });
     });
 }
 
-double CellStress(const FieldGrid& grid, const CoilModel& coil, int x, int y) {
+template <class Field>
+double CellStressOf(const Field& grid, const CoilModel& coil, int x, int y) {
+    using Level = decltype(grid.a(x, y));
     const double v = grid.a(x, y);
-    const float Str = static_cast<float>((std::fabs(v - grid.a(x - 1, y)) + std::fabs(v - grid.a(x + 1, y)) +
+    const Level Str = static_cast<Level>((std::fabs(v - grid.a(x - 1, y)) + std::fabs(v - grid.a(x + 1, y)) +
                                           std::fabs(v - grid.a(x, y + 1)) + std::fabs(v - grid.a(x, y - 1))) /
                                          4.0);
     return coil.AcF * Str / coil.Mult;
 }
 
-void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
+template <class Field>
+void DumpStressOf(const Field& grid, const CoilModel& coil, PassState& pass) {
     const int Wall = static_cast<int>(coil.Wall);
     const int Ceil = static_cast<int>(coil.Ceil);
     std::vector<double> row;
@@ -62,7 +58,7 @@ void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
         for (int y = Ceil - 1; y >= 1; --y) {
             row.clear();
             for (int x = Wall - 1; x >= 1; --x) {
-                const double stress = CellStress(grid, coil, x, y);
+                const double stress = CellStressOf(grid, coil, x, y);
                 row.push_back(stress);
                 if (stress > pass.StressMax) pass.StressMax = static_cast<float>(stress);
             }
@@ -82,4 +78,37 @@ void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) {
         walked = true;
     });
     if (!walked) walkRows(nullptr);
+}
+
+}  // namespace
+
+void DumpCellKinds(const FieldGrid& grid, const CoilModel& coil) {
+    WriteResultFile("diag.xls", [&](std::FILE* out) {
+        WriteMirroredRows(out, coil, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
+    });
+}
+
+void DumpPotentials(const FieldGrid& grid, const CoilModel& coil) { DumpPotentialsOf(grid, coil); }
+void DumpPotentials(const ConvergedField& field, const CoilModel& coil) { DumpPotentialsOf(field, coil); }
+
+double CellStress(const FieldGrid& grid, const CoilModel& coil, int x, int y) {
+    return CellStressOf(grid, coil, x, y);
+}
+double CellStress(const ConvergedField& field, const CoilModel& coil, int x, int y) {
+    return CellStressOf(field, coil, x, y);
+}
+
+void DumpStress(const FieldGrid& grid, const CoilModel& coil, PassState& pass) { DumpStressOf(grid, coil, pass); }
+void DumpStress(const ConvergedField& field, const CoilModel& coil, PassState& pass) {
+    DumpStressOf(field, coil, pass);
+}
+
+float LargestStress(const ConvergedField& field, const CoilModel& coil) {
+    float StressMax = 0;
+    for (int y = static_cast<int>(coil.Ceil) - 1; y >= 1; --y)
+        for (int x = static_cast<int>(coil.Wall) - 1; x >= 1; --x) {
+            const double stress = CellStressOf(field, coil, x, y);
+            if (stress > StressMax) StressMax = static_cast<float>(stress);
+        }
+    return StressMax;
 }

@@ -19,56 +19,13 @@
 #include "report/run_header.h"
 #include "run/final_wait.h"
 #include "run/pass_state.h"
+#include "run/run_stages.h"
 #include "run/run_stop.h"
 #include "solver/charge.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
 
 namespace {
-
-void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n", stdout); }
-
-// A confirmed arrangement that cannot be computed is refused like an answer; the dialogue starts over, unless
-// the answers come from input.txt, which would only say the same again.
-bool Refused(const std::string& fault, const AnswerSource& answers) {
-    if (fault.empty()) return false;
-    std::fputs(fault.c_str(), stdout);
-    if (answers.fromFile)
-        throw RunStopped("the arrangement in input.txt cannot be computed; change input.txt as the message above says");
-    return true;
-}
-
-// Dialogue cycles until the user confirms an arrangement that can be computed; returns it in grid cells.
-CoilModel AgreeOnArrangement(CoilModel& coil) {
-    AnswerSource answers;
-    for (;;) {
-        OpenAnswerSource(answers);
-        AskQuestions(coil, answers);
-        if (!ConfirmAnswers(coil, answers)) continue;
-        if (Refused(ScalingFault(coil), answers)) continue;
-        CoilModel cells = ScaleToGrid(coil);
-        if (Refused(ArrangementFault(cells), answers)) continue;
-        return cells;
-    }
-}
-
-void AnnounceCalculation(const CoilModel& cells) {
-    const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
-    for (const std::string& conductor : layout.cut)
-        std::printf(" Note: the %s reaches beyond the room's edge; its cells outside the grid are left out.\n",
-                    conductor.c_str());
-    std::fputs(" Calculations are now under way!\n\n", stdout);
-    std::fputs(" Type CONTROL-C to stop.\n\n", stdout);
-    std::fputs(kPassColumnLabels, stdout);
-    std::fflush(stdout);
-}
-
-// A capacitance that is not a number can never settle: the stop rule would relax forever.
-void StopIfNotFinite(const PassState& pass) {
-    if (!std::isfinite(pass.Cap))
-        throw RunStopped("the capacitance of this pass is not a finite number, so the run cannot settle; "
-                         "check the sizes and the top voltage");
-}
 
 void RelaxPass(RelaxKernel kernel, FieldGrid& grid, const CoilModel& cells, PassState& pass) {
     if (kernel == RelaxKernel::Literal) {

@@ -1,0 +1,284 @@
+#include "solver/converged_solve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "solver/spin_barrier.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TCFREQ_X86 1
+#endif
+
+namespace {
+
+// The first n >= 1 that the sweep's strict bound n < bound stops at (compared in floating point, as the sweep
+// does), kept inside the grid.
+int FirstNotBelow(float bound, int limit) {
+    int n = 1;
+    while (n < bound && n < limit) ++n;
+    return n;
+}
+
+// A run of relaxed cells i0 .. i1 - 1 of a half column (rows 2i + parity).
+struct Span {
+    int i0;
+    int i1;
+};
+
+// The cells one half column relaxes and the cells around them: up[i] and down[i] are the rows above and below
+// centre[i], in the other half of the column; left and right the same row in the columns beside it.
+struct HalfColumn {
+    double* centre;
+    const double* left;
+    const double* right;
+    const double* up;
+    const double* down;
+};
+
+// One over-relaxed update: the cell's equation gives its Gauss-Seidel value, the cell moves omega times as far.
+// Returns the largest change. The vector versions below do exactly these operations in this order.
+double InteriorScalar(const HalfColumn& h, int i0, int i1, double cL, double cR, double omega, double largest) {
+    for (int i = i0; i < i1; ++i) {
+        const double value = (cL * h.left[i] + cR * h.right[i]) + 0.25 * (h.down[i] + h.up[i]);
+        const double change = omega * (value - h.centre[i]);
+        h.centre[i] = h.centre[i] + change;
+        largest = std::max(largest, std::fabs(change));
+    }
+    return largest;
+}
+
+double AxisScalar(const HalfColumn& h, int i0, int i1, double omega, double largest) {
+    for (int i = i0; i < i1; ++i) {
+        const double value = (4.0 * h.right[i] + h.down[i] + h.up[i]) / 6;
+        const double change = omega * (value - h.centre[i]);
+        h.centre[i] = h.centre[i] + change;
+        largest = std::max(largest, std::fabs(change));
+    }
+    return largest;
+}
+
+#ifdef TCFREQ_X86
+__attribute__((target("avx"))) double Largest(__m256d m, double largest) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, m);
+    for (const double lane : lanes) largest = std::max(largest, lane);
+    return largest;
+}
+
+__attribute__((target("avx"))) double InteriorAvx(const HalfColumn& h, int i0, int i1, double cL, double cR,
+                                                   double omega, double largest) {
+    const __m256d left = _mm256_set1_pd(cL);
+    const __m256d right = _mm256_set1_pd(cR);
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const __m256d factor = _mm256_set1_pd(omega);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m256d most = _mm256_setzero_pd();
+    int i = i0;
+    for (; i + 4 <= i1; i += 4) {
+        const __m256d sides = _mm256_add_pd(_mm256_mul_pd(left, _mm256_loadu_pd(h.left + i)),
+                                            _mm256_mul_pd(right, _mm256_loadu_pd(h.right + i)));
+        const __m256d ends = _mm256_mul_pd(quarter, _mm256_add_pd(_mm256_loadu_pd(h.down + i), _mm256_loadu_pd(h.up + i)));
+        const __m256d centre = _mm256_loadu_pd(h.centre + i);
+        const __m256d change = _mm256_mul_pd(factor, _mm256_sub_pd(_mm256_add_pd(sides, ends), centre));
+        _mm256_storeu_pd(h.centre + i, _mm256_add_pd(centre, change));
+        most = _mm256_max_pd(most, _mm256_and_pd(change, magnitude));
+    }
+    return InteriorScalar(h, i, i1, cL, cR, omega, Largest(most, largest));
+}
+#endif
+
+using InteriorKernel = double (*)(const HalfColumn&, int, int, double, double, double, double);
+
+InteriorKernel ChooseInterior() {
+#ifdef TCFREQ_X86
+    if (__builtin_cpu_supports("avx")) return InteriorAvx;
+#endif
+    return InteriorScalar;
+}
+
+// The relaxed cells of every half column, as runs between the fixed ones.
+class RelaxedSpans {
+public:
+    RelaxedSpans(const FieldGrid& grid, int xEnd, int yEnd) : first_(2 * static_cast<std::size_t>(xEnd) + 1, 0) {
+        for (int x = 0; x < xEnd; ++x) {
+            for (int q = 0; q < 2; ++q) {
+                bool open = false;
+                for (int y = q; y < yEnd; y += 2) {
+                    const bool relaxed = y >= 1 && grid.p(x, y) <= 0;
+                    if (relaxed && !open) spans_.push_back({y >> 1, 0});
+                    if (!relaxed && open) spans_.back().i1 = y >> 1;
+                    open = relaxed;
+                }
+                if (open) spans_.back().i1 = ((yEnd - 1 - q) >> 1) + 1;
+                first_[2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(q) + 1] = spans_.size();
+            }
+        }
+    }
+
+    const Span* begin(int x, int q) const { return spans_.data() + first_[Slot(x, q)]; }
+    const Span* end(int x, int q) const { return spans_.data() + first_[Slot(x, q) + 1]; }
+
+    std::int64_t Cells(int x) const {
+        std::int64_t cells = 0;
+        for (int q = 0; q < 2; ++q)
+            for (const Span* s = begin(x, q); s != end(x, q); ++s) cells += s->i1 - s->i0;
+        return cells;
+    }
+
+private:
+    static std::size_t Slot(int x, int q) { return 2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(q); }
+
+    std::vector<Span> spans_;
+    std::vector<std::size_t> first_;
+};
+
+// The threads of one solve, each with its own columns, kept for the whole solve; they meet twice a sweep.
+class Solve {
+public:
+    Solve(ConvergedField& field, const RelaxedSpans& spans, int xEnd, double rho, double limit, unsigned threads,
+          const ConvergedSettings& settings, const ConvergedReport& report)
+        : field_(field), spans_(spans), rho_(rho), limit_(limit), settings_(settings), report_(report), interior_(ChooseInterior()),
+          barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
+          largest_(threads, Slot{}), cuts_(threads + 1, 0) {
+        // Equal numbers of relaxed cells for every thread.
+        std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
+        for (int x = 0; x < xEnd; ++x) work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans.Cells(x);
+        int x = 0;
+        for (unsigned k = 1; k < threads; ++k) {
+            const std::int64_t share = work.back() * k / threads;
+            while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
+            cuts_[k] = x;
+        }
+        cuts_[threads] = xEnd;
+    }
+
+    void Run(unsigned thread) {
+        double omega = 1;
+        int halfSweeps = 0;
+        int sweeps = 0;
+        for (;;) {
+            double largest = 0;
+            for (int colour = 0; colour < 2; ++colour) {
+                for (int x = cuts_[thread]; x < cuts_[thread + 1]; ++x)
+                    largest = RelaxHalfColumn(x, (colour + x) & 1, omega, largest);
+                // Chebyshev's sequence of factors for the red-black order, from 1 to the optimal one.
+                omega = halfSweeps == 0 ? 1 / (1 - rho_ * rho_ / 2) : 1 / (1 - rho_ * rho_ * omega / 4);
+                ++halfSweeps;
+                if (colour == 1) largest_[thread].value = largest;
+                barrier_.ArriveAndWait();
+            }
+            ++sweeps;
+            // Every thread finds the same largest change and so takes the same way; the slots are next written
+            // after the first meeting of the next sweep, which every thread reaches only after reading them.
+            double change = 0;
+            for (const Slot& slot : largest_) change = std::isnan(slot.value) ? slot.value : std::max(change, slot.value);
+            if (change <= limit_) {
+                Finish(thread, sweeps, change, false);
+                return;
+            }
+            if (settings_.reportEvery > 0 && sweeps % settings_.reportEvery == 0) {
+                if (thread == 0) settled_ = Report({sweeps, change});
+                barrier_.ArriveAndWait();
+                if (settled_) {
+                    Finish(thread, sweeps, change, true);
+                    return;
+                }
+            }
+        }
+    }
+
+    ConvergedProgress last() const { return last_; }
+    bool endedByReport() const { return endedByReport_; }
+    void Rethrow() const {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct alignas(64) Slot {
+        double value = 0;
+    };
+
+    double RelaxHalfColumn(int x, int q, double omega, double largest) {
+        const double* other = field_.Half(x, 1 - q);
+        const HalfColumn h{field_.Half(x, q), x > 0 ? field_.Half(x - 1, q) : nullptr, field_.Half(x + 1, q),
+                           other + q, other + q - 1};
+        // The interior equation as weights of the left and right neighbours: 1/4 -/+ 1/(8x).
+        const double radial = 1.0 / (8.0 * x);
+        for (const Span* s = spans_.begin(x, q); s != spans_.end(x, q); ++s) {
+            largest = x == 0 ? AxisScalar(h, s->i0, s->i1, omega, largest)
+                             : interior_(h, s->i0, s->i1, 0.25 - radial, 0.25 + radial, omega, largest);
+        }
+        return largest;
+    }
+
+    // The caller's report runs on thread 0 while the others wait; what it throws ends the solve and is thrown
+    // again once every thread has stopped.
+    bool Report(const ConvergedProgress& progress) {
+        try {
+            return report_(progress, field_);
+        } catch (...) {
+            failure_ = std::current_exception();
+            return true;
+        }
+    }
+
+    void Finish(unsigned thread, int sweeps, double change, bool byReport) {
+        if (thread != 0) return;
+        last_ = {sweeps, change};
+        endedByReport_ = byReport;
+    }
+
+    ConvergedField& field_;
+    const RelaxedSpans& spans_;
+    double rho_;
+    double limit_;
+    const ConvergedSettings& settings_;
+    const ConvergedReport& report_;
+    InteriorKernel interior_;
+    SpinBarrier barrier_;
+    std::vector<Slot> largest_;
+    std::vector<int> cuts_;
+    bool settled_ = false;
+    std::exception_ptr failure_;
+    ConvergedProgress last_;
+    bool endedByReport_ = false;
+};
+
+}  // namespace
+
+double EmptyRoomJacobiRadius(int Wall, int Ceil) {
+    const double kr = 2.404825557695773 / std::max(Wall, 1);
+    const double kz = 3.141592653589793 / std::max(Ceil, 1);
+    return std::clamp(1 - (kr * kr + kz * kz) / 4, 0.0, 1.0);
+}
+
+ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field,
+                                const ConvergedSettings& settings, const ConvergedReport& report) {
+    ConvergedOutcome outcome;
+    for (const float v : grid.potential) outcome.topVoltage = std::max(outcome.topVoltage, std::fabs(static_cast<double>(v)));
+    const int yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
+    const int xEnd = FirstNotBelow(Wall, grid.xsize - 1);
+    if (yEnd <= 1) return outcome;
+    const RelaxedSpans spans(grid, xEnd, yEnd);
+    // Threads with fewer columns each than this spend more time meeting than relaxing.
+    constexpr int kColumnsPerThread = 8;
+    const unsigned threads =
+        std::clamp(settings.threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
+    Solve solve(field, spans, xEnd, EmptyRoomJacobiRadius(xEnd, yEnd), settings.tolerance * outcome.topVoltage,
+                threads, settings, report);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned thread = 1; thread < threads; ++thread) helpers.emplace_back([&solve, thread] { solve.Run(thread); });
+    solve.Run(0);
+    for (std::thread& helper : helpers) helper.join();
+    solve.Rethrow();
+    outcome.last = solve.last();
+    outcome.endedByReport = solve.endedByReport();
+    return outcome;
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "grid/converged_field.h"
+#include "grid/field_grid.h"
+#include "program_runner.h"
+#include "solver/charge.h"
+#include "solver/converged_solve.h"
+
+namespace {
+
+// The five-point equations of the room solved directly: every cell of columns 0 .. Wall - 1 and rows 1 .. Ceil - 1
+// is an unknown (a fixed cell's equation says it keeps its potential), numbered up each column, so that the matrix
+// is a band of half-width Ceil - 1; Gaussian elimination within the band (the rows are diagonally dominant, no
+// pivoting needed).
+std::vector<std::vector<double>> DirectSolve(const FieldGrid& grid, int Wall, int Ceil) {
+    const int rows = Ceil - 1;
+    const int n = Wall * rows;
+    const int band = rows;
+    const int width = 2 * band + 1;
+    std::vector<double> m(static_cast<std::size_t>(n) * width, 0.0);
+    std::vector<double> rhs(static_cast<std::size_t>(n), 0.0);
+    auto at = [&](int row, int column) -> double& {
+        return m[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column - row + band)];
+    };
+    auto unknown = [&](int x, int y) { return x * rows + (y - 1); };
+    auto couple = [&](int row, int x, int y, double weight) {
+        if (x < Wall && y >= 1 && y < Ceil) {
+            at(row, unknown(x, y)) -= weight;
+        } else {
+            rhs[static_cast<std::size_t>(row)] += weight * grid.a(x, y);
+        }
+    };
+    for (int x = 0; x < Wall; ++x) {
+        for (int y = 1; y < Ceil; ++y) {
+            const int row = unknown(x, y);
+            at(row, row) = 1;
+            if (grid.p(x, y) > 0) {
+                rhs[static_cast<std::size_t>(row)] = grid.a(x, y);
+            } else if (x == 0) {
+                couple(row, 1, y, 4.0 / 6);
+                couple(row, 0, y - 1, 1.0 / 6);
+                couple(row, 0, y + 1, 1.0 / 6);
+            } else {
+                couple(row, x - 1, y, 0.25 - 1.0 / (8 * x));
+                couple(row, x + 1, y, 0.25 + 1.0 / (8 * x));
+                couple(row, x, y - 1, 0.25);
+                couple(row, x, y + 1, 0.25);
+            }
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        for (int i = k + 1; i <= std::min(n - 1, k + band); ++i) {
+            const double f = at(i, k) / at(k, k);
+            if (f == 0) continue;
+            for (int j = k; j <= std::min(n - 1, k + band); ++j) at(i, j) -= f * at(k, j);
+            rhs[static_cast<std::size_t>(i)] -= f * rhs[static_cast<std::size_t>(k)];
+        }
+    }
+    std::vector<double> v(static_cast<std::size_t>(n), 0.0);
+    for (int k = n - 1; k >= 0; --k) {
+        double s = rhs[static_cast<std::size_t>(k)];
+        for (int j = k + 1; j <= std::min(n - 1, k + band); ++j) s -= at(k, j) * v[static_cast<std::size_t>(j)];
+        v[static_cast<std::size_t>(k)] = s / at(k, k);
+    }
+    std::vector<std::vector<double>> cells(static_cast<std::size_t>(grid.xsize),
+                                           std::vector<double>(static_cast<std::size_t>(grid.ysize)));
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y)
+            cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] =
+                x < Wall && y >= 1 && y < Ceil ? v[static_cast<std::size_t>(unknown(x, y))] : grid.a(x, y);
+    return cells;
+}
+
+// A room with a terminal on the axis, a conductor off it at half the voltage, an earthed one, a marked ring cell
+// that had been painted, painted cells on the floor, the ceiling, the wall and beyond.
+FieldGrid PaintedRoom(float Wall, float Ceil) {
+    FieldGrid grid = MakeFieldGrid(Wall, Ceil);
+    const int w = static_cast<int>(Wall);
+    const int c = static_cast<int>(Ceil);
+    for (int x = 0; x <= 2; ++x)
+        for (int y = c / 2 - 2; y <= c / 2 + 1; ++y) {
+            grid.a(x, y) = 1;
+            grid.p(x, y) = 1;
+        }
+    for (int x = w / 2; x <= w / 2 + 1; ++x) {
+        grid.a(x, c - 4) = 0.5f;
+        grid.p(x, c - 4) = 1;
+    }
+    grid.p(w - 3, 3) = 1;  // earthed, potential 0
+    grid.a(3, c / 2) = 0.75f;
+    grid.p(3, c / 2) = -1;
+    grid.a(w / 3, 0) = 0.25f;
+    grid.a(w / 3, c) = 0.125f;
+    grid.a(w, c / 3) = 0.375f;
+    grid.a(w + 1, 2) = 0.9f;
+    return grid;
+}
+
+ConvergedOutcome Solve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field, unsigned threads,
+                       int* reports = nullptr) {
+    ConvergedSettings settings;
+    settings.threads = threads;
+    settings.reportEvery = 50;
+    return ConvergedSolve(grid, Wall, Ceil, field, settings, [reports](const ConvergedProgress&, const ConvergedField&) {
+        if (reports != nullptr) ++*reports;
+        return false;
+    });
+}
+
+TEST(ConvergedSolve, MatchesTheDirectSolutionOfTheSameEquationsInEveryCell) {
+    for (const auto& [Wall, Ceil, threads] : {std::tuple{14.0f, 20.0f, 1u}, std::tuple{48.0f, 30.0f, 4u}}) {
+        const FieldGrid grid = PaintedRoom(Wall, Ceil);
+        ConvergedField field(grid);
+        const ConvergedOutcome outcome = Solve(grid, Wall, Ceil, field, threads);
+        EXPECT_EQ(outcome.topVoltage, 1.0);
+        EXPECT_LE(outcome.last.largestChange, 1e-12);
+        const auto exact = DirectSolve(grid, static_cast<int>(Wall), static_cast<int>(Ceil));
+        double worst = 0;
+        for (int x = 0; x < grid.xsize; ++x)
+            for (int y = 0; y < grid.ysize; ++y)
+                worst = std::max(worst, std::fabs(field.a(x, y) - exact[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]));
+        EXPECT_LT(worst, 1e-10) << Wall << " by " << Ceil;
+        // Fixed cells keep their painted potentials exactly.
+        EXPECT_EQ(field.a(1, static_cast<int>(Ceil) / 2), 1.0);
+        EXPECT_EQ(field.a(static_cast<int>(Wall) + 1, 2), 0.9f);
+        EXPECT_EQ(field.a(static_cast<int>(Wall), static_cast<int>(Ceil) / 3), 0.375);
+    }
+}
+
+// Each colour's cells depend only on the other colour's, so sharing the columns out among threads cannot change a
+// bit; and the reports come every reportEvery sweeps.
+TEST(ConvergedSolve, TheSameBitsOnAnyNumberOfThreads) {
+    const FieldGrid grid = PaintedRoom(96, 40);
+    ConvergedField one(grid);
+    int reports = 0;
+    const ConvergedOutcome single = Solve(grid, 96, 40, one, 1, &reports);
+    EXPECT_EQ(reports, single.last.sweeps / 50);
+    for (const unsigned threads : {3u, 7u}) {
+        ConvergedField many(grid);
+        const ConvergedOutcome shared = Solve(grid, 96, 40, many, threads);
+        EXPECT_EQ(shared.last.sweeps, single.last.sweeps);
+        bool same = true;
+        for (int x = 0; x < grid.xsize; ++x)
+            for (int y = 0; y < grid.ysize; ++y) same = same && many.a(x, y) == one.a(x, y);
+        EXPECT_TRUE(same) << threads << " threads";
+    }
+}
+
+TEST(ConvergedSolve, AReportThatSaysSettledEndsTheSolveThere) {
+    const FieldGrid grid = PaintedRoom(30, 40);
+    ConvergedField field(grid);
+    ConvergedSettings settings;
+    settings.threads = 2;
+    settings.reportEvery = 7;
+    int reports = 0;
+    const ConvergedOutcome outcome =
+        ConvergedSolve(grid, 30, 40, field, settings, [&](const ConvergedProgress& progress, const ConvergedField&) {
+            ++reports;
+            return progress.sweeps == 21;
+        });
+    EXPECT_EQ(reports, 3);
+    EXPECT_TRUE(outcome.endedByReport);
+    EXPECT_EQ(outcome.last.sweeps, 21);
+}
+
+// The charge integral over a double field holding the float grid's values gives the float path's figure, bit for
+// bit.
+TEST(ConvergedSolve, TheChargeOfTheDoubleFieldIsTheSameIntegral) {
+    FieldGrid grid = PaintedRoom(30, 40);
+    for (std::size_t k = 0; k < grid.potential.size(); ++k) grid.potential[k] += static_cast<float>(k % 7) / 8;
+    CoilModel coil{};
+    coil.g0 = 9;
+    coil.PriH = 4;
+    coil.AcF = 2;
+    coil.Mult = 1;
+    EXPECT_EQ(ContourCharge(ConvergedField(grid), coil), ContourCharge(grid, coil));
+}
+
+std::vector<std::string> PassLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    bool below = false;
+    while (std::getline(in, line)) {
+        if (below) lines.push_back(line);
+        below = below || line + "\n" == kColumnLabels;
+    }
+    return lines;
+}
+
+// The worked example at grid size 150: the converged capacitance lies just above the specified run's 14.84963 pF
+// (which stops a little short of its equations' solution), within 0.01 %.
+TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers({{1, "150"}}));
+    RunOptions options;
+    options.binary = TCFREQ_CONVERGED_BINARY;
+    options.timeoutSeconds = 120;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = PassLines(folder.Read("output.txt"));
+    ASSERT_GE(lines.size(), 1u);
+    long count = 0;
+    double pF = 0;
+    float change = 0;
+    double hertz = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%ld C=%lf Err%%=%f F=%lf", &count, &pF, &change, &hertz), 4)
+        << lines.back();
+    EXPECT_GT(pF, 14.84963);
+    EXPECT_LT(pF, 14.84963 * 1.0001);
+    // Every 1000 sweeps a line, then the last one at the sweep that met the stop.
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+        EXPECT_EQ(lines[k].substr(0, 9), std::string(k < 9 ? "  " : " ") + std::to_string((k + 1) * 1000) + "   ");
+    EXPECT_GT(count, static_cast<long>(lines.size() - 1) * 1000);
+    EXPECT_NE(run.out.find(lines.back() + "\n type any key and press return ?\n"), std::string::npos);
+    for (const char* file : {"diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"})
+        EXPECT_FALSE(folder.Read(file).empty()) << file;
+}
+
+// Up to the pass lines a converged run says and writes what the run says and writes.
+TEST(ConvergedRun, SameDialogueAndHeaderAsARun) {
+    ScratchFolder folder;
+    folder.Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
+    RunOptions options;
+    options.binary = TCFREQ_CONVERGED_BINARY;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto head = [](const std::string& text) { return text.substr(0, text.find(kColumnLabels)); };
+    EXPECT_EQ(head(run.out), head(ReadFile(Fixture("worked-example-100/console.out"))));
+    EXPECT_EQ(head(folder.Read("output.txt")), head(ReadFile(Fixture("worked-example-100/output.txt"))));
+}
+
+TEST(ConvergedRun, ABadAnswerFileStopsAsARunDoes) {
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers({{23, "0"}}));
+    RunOptions options;
+    options.binary = TCFREQ_CONVERGED_BINARY;
+    const ProgramRun converged = RunProgram(folder.path, options);
+    ScratchFolder runFolder;
+    runFolder.Write("input.txt", WorkedAnswers({{23, "0"}}));
+    options.binary = TCFREQ_BINARY;
+    const ProgramRun run = RunProgram(runFolder.path, options);
+    EXPECT_EQ(converged.status, 1);
+    EXPECT_EQ(converged.status, run.status);
+    EXPECT_EQ(converged.out, run.out);
+    EXPECT_EQ(converged.err, run.err);
+}
+
+}  // namespace
