@@ -1,6 +1,5 @@
 #include "run/converged_run.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -24,11 +23,11 @@
 
 namespace {
 
-// The charge has stopped changing when two reports 1000 sweeps apart differ by no more than the rounding of a
-// few operations on it; over-relaxation shrinks what is left of the error by a large factor in that many sweeps.
-bool ChargeSettled(double Qt, double previous) {
-    return std::fabs(Qt - previous) <= 4 * DBL_EPSILON * std::fabs(Qt);
-}
+// The charge has stopped changing when two reports running, 1000 sweeps apart, find it the same to 1e-12 of
+// itself: over-relaxation amplifies the rounding of its updates, so that on fine grids the charge keeps wandering
+// by some 1e-14 to 1e-13 of itself however long the solve goes on, and on the finest grids the largest change of a
+// sweep may never get below its limit. Two in a row, so that a crossing of two errors cannot pass for it.
+bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
 
 // The pass line of a report: the figures of the field as it stands, measured against the previous report.
 double ReportFigures(const ConvergedField& field, const CoilModel& cells, float Lfac, int sweeps, PassState& pass) {
@@ -64,6 +63,7 @@ int RunConverged(unsigned threads) {
 
     PassState pass;
     double previousQt = NAN;
+    int settledReports = 0;
     ConvergedField field = AllocateField(grid);
     ConvergedSettings settings;
     settings.threads = threads;
@@ -71,9 +71,9 @@ int RunConverged(unsigned threads) {
         const double Qt = ReportFigures(now, cells, Lfac, progress.sweeps, pass);
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
-        const bool settled = ChargeSettled(Qt, previousQt);
+        settledReports = ChargeSettled(Qt, previousQt) ? settledReports + 1 : 0;
         previousQt = Qt;
-        return settled;
+        return settledReports == 2;
     };
     const ConvergedOutcome outcome = ConvergedSolve(grid, cells.Wall, cells.Ceil, field, settings, report);
     if (!outcome.endedByReport) ReportFigures(field, cells, Lfac, outcome.last.sweeps, pass);
