@@ -138,24 +138,32 @@ private:
     std::vector<std::size_t> first_;
 };
 
-// The threads of one solve, each with its own columns, kept for the whole solve; they meet twice a sweep.
+// The threads of one solve, kept for the whole solve; they meet after each half sweep. A half sweep's columns are
+// cut into pieces of equal work, several per thread, which the threads take as they come free: on a busy machine
+// a thread that loses its core for a while then holds the others up by one piece, not by a whole share.
 class Solve {
 public:
+    static constexpr unsigned kPiecesPerThread = 8;
+    static constexpr int kColumnsPerPiece = 4;
+
     Solve(ConvergedField& field, const RelaxedSpans& spans, int xEnd, double rho, double limit, unsigned threads,
           const ConvergedSettings& settings, const ConvergedReport& report)
-        : field_(field), spans_(spans), rho_(rho), limit_(limit), settings_(settings), report_(report), interior_(ChooseInterior()),
+        : field_(field), spans_(spans), rho_(rho), limit_(limit), settings_(settings),
+          report_(report), interior_(ChooseInterior()),
           barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
-          largest_(threads, Slot{}), cuts_(threads + 1, 0) {
-        // Equal numbers of relaxed cells for every thread.
+          largest_(threads, Slot{}) {
+        const unsigned pieces = std::clamp(threads * kPiecesPerThread, 1u,
+                                           static_cast<unsigned>(std::max(1, xEnd / kColumnsPerPiece)));
         std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
         for (int x = 0; x < xEnd; ++x) work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans.Cells(x);
+        cuts_.assign(pieces + 1, 0);
         int x = 0;
-        for (unsigned k = 1; k < threads; ++k) {
-            const std::int64_t share = work.back() * k / threads;
+        for (unsigned k = 1; k < pieces; ++k) {
+            const std::int64_t share = work.back() * k / pieces;
             while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
             cuts_[k] = x;
         }
-        cuts_[threads] = xEnd;
+        cuts_[pieces] = xEnd;
     }
 
     void Run(unsigned thread) {
@@ -165,13 +173,20 @@ public:
         for (;;) {
             double largest = 0;
             for (int colour = 0; colour < 2; ++colour) {
-                for (int x = cuts_[thread]; x < cuts_[thread + 1]; ++x)
-                    largest = RelaxHalfColumn(x, (colour + x) & 1, omega, largest);
+                std::atomic<int>& next = nextPiece_[colour].value;
+                const int pieces = static_cast<int>(cuts_.size()) - 1;
+                for (int piece = next.fetch_add(1, std::memory_order_relaxed); piece < pieces;
+                     piece = next.fetch_add(1, std::memory_order_relaxed)) {
+                    for (int x = cuts_[static_cast<std::size_t>(piece)]; x < cuts_[static_cast<std::size_t>(piece) + 1]; ++x)
+                        largest = RelaxHalfColumn(x, (colour + x) & 1, omega, largest);
+                }
                 // Chebyshev's sequence of factors for the red-black order, from 1 to the optimal one.
                 omega = halfSweeps == 0 ? 1 / (1 - rho_ * rho_ / 2) : 1 / (1 - rho_ * rho_ * omega / 4);
                 ++halfSweeps;
                 if (colour == 1) largest_[thread].value = largest;
                 barrier_.ArriveAndWait();
+                // Nobody takes a piece of this colour again before the next meeting.
+                if (thread == 0) next.store(0, std::memory_order_relaxed);
             }
             ++sweeps;
             // Every thread finds the same largest change and so takes the same way; the slots are next written
@@ -202,6 +217,9 @@ public:
 private:
     struct alignas(64) Slot {
         double value = 0;
+    };
+    struct alignas(64) Counter {
+        std::atomic<int> value{0};
     };
 
     double RelaxHalfColumn(int x, int q, double omega, double largest) {
@@ -244,6 +262,7 @@ private:
     SpinBarrier barrier_;
     std::vector<Slot> largest_;
     std::vector<int> cuts_;
+    Counter nextPiece_[2];
     bool settled_ = false;
     std::exception_ptr failure_;
     ConvergedProgress last_;
