@@ -138,68 +138,96 @@ private:
     std::vector<std::size_t> first_;
 };
 
-// The threads of one solve, kept for the whole solve; they meet after each half sweep. A half sweep's columns are
-// cut into pieces of equal work, several per thread, which the threads take as they come free: on a busy machine
-// a thread that loses its core for a while then holds the others up by one piece, not by a whole share.
+// Chebyshev's sequence of factors for the red-black order, from 1 towards the optimal one: the factor of the
+// half sweep after one with `omega`, the first half sweep (index 0) having 1.
+double NextFactor(double omega, long halfSweep, double rho) {
+    return halfSweep == 0 ? 1 / (1 - rho * rho / 2) : 1 / (1 - rho * rho * omega / 4);
+}
+
+// The threads of one solve, kept for the whole solve. The half sweeps go in blocks of a few: a half sweep at
+// column x needs only columns x - 1 .. x + 1 after the half sweep before, so the columns are cut into runs, two per
+// thread, and each run is first taken through all the block's half sweeps, narrowing by one column per half sweep
+// at every cut, needing nothing from the runs beside it; then the wedges left around the cuts are filled in.
+// Threads take the next run or wedge as they come free, and meet twice a block, not twice a sweep, so that one
+// which loses its core for a while holds the others up less. Within a run the half sweeps go skewed, half sweep j
+// on the column j behind half sweep 0, so that the few columns being worked on stay in the cache. Every cell gets
+// the same updates in the same order as in plain half sweeps, whatever the cuts, so the result is the same.
 class Solve {
 public:
-    static constexpr unsigned kPiecesPerThread = 8;
-    static constexpr int kColumnsPerPiece = 4;
+    static constexpr int kRunsPerThread = 2;
 
     Solve(ConvergedField& field, const RelaxedSpans& spans, int xEnd, double rho, double limit, unsigned threads,
           const ConvergedSettings& settings, const ConvergedReport& report)
-        : field_(field), spans_(spans), rho_(rho), limit_(limit), settings_(settings),
+        : field_(field), spans_(spans), rho_(rho), limit_(limit), threads_(threads), settings_(settings),
           report_(report), interior_(ChooseInterior()),
           barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
-          largest_(threads, Slot{}) {
-        const unsigned pieces = std::clamp(threads * kPiecesPerThread, 1u,
-                                           static_cast<unsigned>(std::max(1, xEnd / kColumnsPerPiece)));
-        std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
-        for (int x = 0; x < xEnd; ++x) work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans.Cells(x);
-        cuts_.assign(pieces + 1, 0);
-        int x = 0;
-        for (unsigned k = 1; k < pieces; ++k) {
-            const std::int64_t share = work.back() * k / pieces;
-            while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
-            cuts_[k] = x;
-        }
-        cuts_[pieces] = xEnd;
+          depth_(BlockDepth(field.ysize, settings.reportEvery)) {
+        CutRuns(xEnd, threads == 1 ? 1 : static_cast<int>(threads) * kRunsPerThread);
+        largest_.assign(static_cast<std::size_t>(threads) * static_cast<std::size_t>(depth_), 0.0);
     }
 
+    // Half sweeps per block: an even number, as many as keep the skew's columns (8 bytes a row) within about a
+    // third of a megabyte, and whose sweeps divide the report's interval. It depends on nothing else, so that the
+    // solve ends after the same sweep whatever the number of threads.
+    static int BlockDepth(int rows, int reportEvery) {
+        int sweeps = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32) / 2;
+        while (reportEvery > 0 && reportEvery % sweeps != 0) --sweeps;
+        return 2 * sweeps;
+    }
+
+    // The narrowest run a block allows: a run between two cuts narrows by two columns a half sweep.
+    static int NarrowestRun(int depth) { return 2 * depth; }
+
     void Run(unsigned thread) {
+        std::vector<double> omegas(static_cast<std::size_t>(depth_));
+        std::vector<double> mine(static_cast<std::size_t>(depth_));
         double omega = 1;
-        int halfSweeps = 0;
+        long halfSweeps = 0;
         int sweeps = 0;
+        const int blockSweeps = depth_ / 2;
         for (;;) {
-            double largest = 0;
-            for (int colour = 0; colour < 2; ++colour) {
-                std::atomic<int>& next = nextPiece_[colour].value;
-                const int pieces = static_cast<int>(cuts_.size()) - 1;
-                for (int piece = next.fetch_add(1, std::memory_order_relaxed); piece < pieces;
-                     piece = next.fetch_add(1, std::memory_order_relaxed)) {
-                    for (int x = cuts_[static_cast<std::size_t>(piece)]; x < cuts_[static_cast<std::size_t>(piece) + 1]; ++x)
-                        largest = RelaxHalfColumn(x, (colour + x) & 1, omega, largest);
-                }
-                // Chebyshev's sequence of factors for the red-black order, from 1 to the optimal one.
-                omega = halfSweeps == 0 ? 1 / (1 - rho_ * rho_ / 2) : 1 / (1 - rho_ * rho_ * omega / 4);
-                ++halfSweeps;
-                if (colour == 1) largest_[thread].value = largest;
-                barrier_.ArriveAndWait();
-                // Nobody takes a piece of this colour again before the next meeting.
-                if (thread == 0) next.store(0, std::memory_order_relaxed);
+            // Every thread works out the same factors.
+            for (double& o : omegas) {
+                o = omega;
+                omega = NextFactor(omega, halfSweeps++, rho_);
             }
-            ++sweeps;
-            // Every thread finds the same largest change and so takes the same way; the slots are next written
-            // after the first meeting of the next sweep, which every thread reaches only after reading them.
+            std::fill(mine.begin(), mine.end(), 0.0);
+            if (threads_ == 1) {
+                RelaxRun(0, omegas, mine);
+                Publish(thread, mine);
+            } else {
+                for (int run = nextRun_.fetch_add(1); run < runs_; run = nextRun_.fetch_add(1)) RelaxRun(run, omegas, mine);
+                barrier_.ArriveAndWait();
+                if (thread == 0) nextRun_.store(0, std::memory_order_relaxed);
+                for (int cut = nextCut_.fetch_add(1) + 1; cut < runs_; cut = nextCut_.fetch_add(1) + 1)
+                    RelaxWedge(cuts_[static_cast<std::size_t>(cut)], omegas, mine);
+                // The slots are next written just before the second meeting of the next block, which every thread
+                // reaches only after reading them below.
+                Publish(thread, mine);
+                barrier_.ArriveAndWait();
+                if (thread == 0) nextCut_.store(0, std::memory_order_relaxed);
+            }
+            // The largest change of each sweep of the block; every thread finds the same and takes the same way.
+            bool met = false;
             double change = 0;
-            for (const Slot& slot : largest_) change = std::isnan(slot.value) ? slot.value : std::max(change, slot.value);
-            if (change <= limit_) {
+            for (int m = 0; m < blockSweeps; ++m) {
+                change = 0;
+                for (unsigned t = 0; t < threads_; ++t)
+                    for (int j = 2 * m; j < 2 * m + 2; ++j) {
+                        const double c = largest_[static_cast<std::size_t>(t) * static_cast<std::size_t>(depth_) +
+                                                  static_cast<std::size_t>(j)];
+                        change = std::isnan(c) || std::isnan(change) ? NAN : std::max(change, c);
+                    }
+                met = met || change <= limit_;
+            }
+            sweeps += blockSweeps;
+            if (met) {
                 Finish(thread, sweeps, change, false);
                 return;
             }
             if (settings_.reportEvery > 0 && sweeps % settings_.reportEvery == 0) {
                 if (thread == 0) settled_ = Report({sweeps, change});
-                barrier_.ArriveAndWait();
+                if (threads_ > 1) barrier_.ArriveAndWait();
                 if (settled_) {
                     Finish(thread, sweeps, change, true);
                     return;
@@ -215,12 +243,51 @@ public:
     }
 
 private:
-    struct alignas(64) Slot {
-        double value = 0;
-    };
-    struct alignas(64) Counter {
-        std::atomic<int> value{0};
-    };
+    // Runs of equal work, as many as the threads want but none narrower than a block allows.
+    void CutRuns(int xEnd, int wanted) {
+        const int narrowest = NarrowestRun(depth_);
+        runs_ = std::clamp(xEnd / narrowest, 1, wanted);
+        std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
+        for (int x = 0; x < xEnd; ++x)
+            work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans_.Cells(x);
+        cuts_.assign(static_cast<std::size_t>(runs_) + 1, 0);
+        int x = 0;
+        for (int k = 1; k < runs_; ++k) {
+            const std::int64_t share = work.back() * k / runs_;
+            while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
+            x = std::clamp(x, cuts_[static_cast<std::size_t>(k) - 1] + narrowest, xEnd - (runs_ - k) * narrowest);
+            cuts_[static_cast<std::size_t>(k)] = x;
+        }
+        cuts_[static_cast<std::size_t>(runs_)] = xEnd;
+    }
+
+    // One run through the block, skewed: at position s, half sweep j relaxes column s - j.
+    void RelaxRun(int run, const std::vector<double>& omegas, std::vector<double>& mine) {
+        const int lo = cuts_[static_cast<std::size_t>(run)];
+        const int hi = cuts_[static_cast<std::size_t>(run) + 1];
+        const int narrowsLeft = run > 0 ? 1 : 0;
+        const int narrowsRight = run + 1 < runs_ ? 1 : 0;
+        for (int s = lo; s < hi + depth_ - 1; ++s) {
+            for (int j = 0; j < depth_; ++j) {
+                const int x = s - j;
+                if (x < lo + narrowsLeft * j) break;
+                if (x < hi - narrowsRight * j) Relax(x, j, omegas, mine);
+            }
+        }
+    }
+
+    // The wedge that the runs left around a cut: half sweep j relaxes the 2j columns centred on it.
+    void RelaxWedge(int cut, const std::vector<double>& omegas, std::vector<double>& mine) {
+        for (int j = 1; j < depth_; ++j)
+            for (int x = cut - j; x < cut + j; ++x) Relax(x, j, omegas, mine);
+    }
+
+    // Half sweep j of a block relaxes colour j & 1 (blocks start on an even half sweep): in column x the half
+    // whose rows have parity (colour + x) & 1.
+    void Relax(int x, int j, const std::vector<double>& omegas, std::vector<double>& mine) {
+        const std::size_t k = static_cast<std::size_t>(j);
+        mine[k] = RelaxHalfColumn(x, (j + x) & 1, omegas[k], mine[k]);
+    }
 
     double RelaxHalfColumn(int x, int q, double omega, double largest) {
         const double* other = field_.Half(x, 1 - q);
@@ -233,6 +300,10 @@ private:
                              : interior_(h, s->i0, s->i1, 0.25 - radial, 0.25 + radial, omega, largest);
         }
         return largest;
+    }
+
+    void Publish(unsigned thread, const std::vector<double>& mine) {
+        std::copy(mine.begin(), mine.end(), largest_.begin() + static_cast<std::ptrdiff_t>(thread) * depth_);
     }
 
     // The caller's report runs on thread 0 while the others wait; what it throws ends the solve and is thrown
@@ -256,13 +327,17 @@ private:
     const RelaxedSpans& spans_;
     double rho_;
     double limit_;
+    unsigned threads_;
     const ConvergedSettings& settings_;
     const ConvergedReport& report_;
     InteriorKernel interior_;
     SpinBarrier barrier_;
-    std::vector<Slot> largest_;
+    int depth_;
+    int runs_ = 1;
     std::vector<int> cuts_;
-    Counter nextPiece_[2];
+    std::vector<double> largest_;  // per thread, the largest change of each half sweep of the block
+    alignas(64) std::atomic<int> nextRun_{0};
+    alignas(64) std::atomic<int> nextCut_{0};
     bool settled_ = false;
     std::exception_ptr failure_;
     ConvergedProgress last_;
@@ -286,7 +361,7 @@ ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, C
     if (yEnd <= 1) return outcome;
     const RelaxedSpans spans(grid, xEnd, yEnd);
     // Threads with fewer columns each than this spend more time meeting than relaxing.
-    constexpr int kColumnsPerThread = 8;
+    constexpr int kColumnsPerThread = 16;
     const unsigned threads =
         std::clamp(settings.threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
     Solve solve(field, spans, xEnd, EmptyRoomJacobiRadius(xEnd, yEnd), settings.tolerance * outcome.topVoltage,
