@@ -197,34 +197,69 @@ std::vector<std::string> PassLines(const std::string& output) {
     return lines;
 }
 
-// The worked example at grid size 150: the converged capacitance lies just above the specified run's 14.84963 pF
-// (which stops a little short of its equations' solution), within 0.01 %.
-TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers({{1, "150"}}));
-    RunOptions options;
-    options.binary = TCFREQ_CONVERGED_BINARY;
-    options.timeoutSeconds = 120;
-    const ProgramRun run = RunProgram(folder.path, options);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<std::string> lines = PassLines(folder.Read("output.txt"));
-    ASSERT_GE(lines.size(), 1u);
+struct PassLine {
     long count = 0;
     double pF = 0;
     float change = 0;
     double hertz = 0;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%ld C=%lf Err%%=%f F=%lf", &count, &pF, &change, &hertz), 4)
-        << lines.back();
-    EXPECT_GT(pF, 14.84963);
-    EXPECT_LT(pF, 14.84963 * 1.0001);
-    // Every 1000 sweeps a line, then the last one at the sweep that met the stop.
-    for (std::size_t k = 0; k + 1 < lines.size(); ++k)
-        EXPECT_EQ(lines[k].substr(0, 9), std::string(k < 9 ? "  " : " ") + std::to_string((k + 1) * 1000) + "   ");
-    EXPECT_GT(count, static_cast<long>(lines.size() - 1) * 1000);
-    EXPECT_NE(run.out.find(lines.back() + "\n type any key and press return ?\n"), std::string::npos);
+};
+
+PassLine Parse(const std::string& line) {
+    PassLine pass;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%ld C=%lf Err%%=%f F=%lf", &pass.count, &pass.pF, &pass.change, &pass.hertz), 4)
+        << line;
+    return pass;
+}
+
+ProgramRun RunConvergedProgram(const ScratchFolder& folder, const std::string& answers) {
+    folder.Write("input.txt", answers);
+    RunOptions options;
+    options.binary = TCFREQ_CONVERGED_BINARY;
+    options.timeoutSeconds = 120;
+    return RunProgram(folder.path, options);
+}
+
+// The worked example at grid size 150: the converged capacitance lies just above the specified run's 14.84963 pF
+// (which stops a little short of its equations' solution), within 0.01 %. It stops within the first 1000 sweeps,
+// so its one pass line is measured against the start's 0.001 pF.
+TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
+    ScratchFolder folder;
+    const ProgramRun run = RunConvergedProgram(folder, WorkedAnswers({{1, "150"}}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = PassLines(folder.Read("output.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    const PassLine last = Parse(lines[0]);
+    EXPECT_GT(last.pF, 14.84963);
+    EXPECT_LT(last.pF, 14.84963 * 1.0001);
+    EXPECT_GT(last.change, 1e6);
+    EXPECT_NE(run.out.find("0.000000\n" + lines[0] + "\n type any key and press return ?\n"), std::string::npos);
     for (const char* file : {"diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"})
         EXPECT_FALSE(folder.Read(file).empty()) << file;
+}
+
+// The bare coil at grid size 300 takes more than 1000 sweeps: a pass line at 1000, then the last one at the stop,
+// measured against the one before; the figure is its equations' solution, 6.02690 pF, above the run's 6.02627.
+TEST(ConvergedRun, APassLineEvery1000SweepsThenTheFinalFigures) {
+    ScratchFolder folder;
+    const ProgramRun run = RunConvergedProgram(
+        folder, "300\n3\n1\n96\n60\n10\n8\n24\n14\n0\n0\n12\n4.5\n20\n25\n1\n1\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = PassLines(folder.Read("output.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 11), "  1000   C=");
+    const PassLine first = Parse(lines[0]);
+    const PassLine last = Parse(lines[1]);
+    EXPECT_GT(last.count, 1000);
+    EXPECT_LT(last.count, 2000);
+    EXPECT_EQ(lines[1].substr(lines[1].find("C="), 9), "C=6.02690");
+    EXPECT_GT(first.change, 1e5);                // against the start's 0.001 pF
+    EXPECT_LT(std::fabs(last.change), 1e-3);     // against the line before
+    // The stress line before the last pass line is the largest stress of the report at 1000 sweeps.
+    const std::size_t at = run.out.find(lines[1]);
+    ASSERT_NE(at, std::string::npos);
+    const std::string before = run.out.substr(0, at - 1);
+    EXPECT_GT(std::stod(before.substr(before.rfind('\n') + 1)), 0.0);
 }
 
 // Up to the pass lines a converged run says and writes what the run says and writes.
