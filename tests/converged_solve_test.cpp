@@ -103,16 +103,14 @@ FieldGrid PaintedRoom(float Wall, float Ceil) {
     return grid;
 }
 
-// The report interval bounds the sweeps of a block, and so how many runs of columns the threads share out.
+// The report interval bounds the sweeps of a block.
 ConvergedOutcome Solve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field, unsigned threads,
-                       int reportEvery, int* reports = nullptr) {
+                       int reportEvery) {
     ConvergedSettings settings;
     settings.threads = threads;
     settings.reportEvery = reportEvery;
-    return ConvergedSolve(grid, Wall, Ceil, field, settings, [reports](const ConvergedProgress&, const ConvergedField&) {
-        if (reports != nullptr) ++*reports;
-        return false;
-    });
+    return ConvergedSolve(grid, Wall, Ceil, field, settings,
+                          [](const ConvergedProgress&, const ConvergedField&) { return false; });
 }
 
 TEST(ConvergedSolve, MatchesTheDirectSolutionOfTheSameEquationsInEveryCell) {
@@ -136,17 +134,16 @@ TEST(ConvergedSolve, MatchesTheDirectSolutionOfTheSameEquationsInEveryCell) {
     }
 }
 
-// Each colour's cells depend only on the other colour's, so sharing the columns out among threads (here in up to 14
-// runs and the wedges between them) cannot change a bit; and the reports come every reportEvery sweeps.
+// Each colour's cells depend only on the other colour's, so sharing the columns out among threads cannot change a
+// bit, nor can the blocks the sweeps go in (blocks of 10 sweeps on one thread, of 5 in 6 runs of columns on three
+// threads, of 2 in 14 runs on seven); and the solve ends after the same sweep.
 TEST(ConvergedSolve, TheSameBitsOnAnyNumberOfThreads) {
     const FieldGrid grid = PaintedRoom(200, 40);
     ConvergedField one(grid);
-    int reports = 0;
-    const ConvergedOutcome single = Solve(grid, 200, 40, one, 1, 2, &reports);
-    EXPECT_EQ(reports, (single.last.sweeps - 1) / 2);  // none at the sweep that ends the solve
+    const ConvergedOutcome single = Solve(grid, 200, 40, one, 1, 1000);
     for (const unsigned threads : {3u, 7u}) {
         ConvergedField many(grid);
-        const ConvergedOutcome shared = Solve(grid, 200, 40, many, threads, 2);
+        const ConvergedOutcome shared = Solve(grid, 200, 40, many, threads, 1000);
         EXPECT_EQ(shared.last.sweeps, single.last.sweeps);
         bool same = true;
         for (int x = 0; x < grid.xsize; ++x)

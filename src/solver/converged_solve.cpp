@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -155,35 +156,64 @@ double NextFactor(double omega, long halfSweep, double rho) {
 class Solve {
 public:
     static constexpr int kRunsPerThread = 2;
+    static constexpr int kNarrowestRun = 4;
 
     Solve(ConvergedField& field, const RelaxedSpans& spans, int xEnd, double rho, double limit, unsigned threads,
           const ConvergedSettings& settings, const ConvergedReport& report)
         : field_(field), spans_(spans), rho_(rho), limit_(limit), threads_(threads), settings_(settings),
           report_(report), interior_(ChooseInterior()),
           barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
-          depth_(BlockDepth(field.ysize, settings.reportEvery)) {
+          window_(StopWindow(settings.reportEvery)) {
         CutRuns(xEnd, threads == 1 ? 1 : static_cast<int>(threads) * kRunsPerThread);
+        depth_ = BlockDepth(field.ysize);
         largest_.assign(static_cast<std::size_t>(threads) * static_cast<std::size_t>(depth_), 0.0);
     }
 
-    // Half sweeps per block: an even number, as many as keep the skew's columns (8 bytes a row) within about a
-    // third of a megabyte, and whose sweeps divide the report's interval. It depends on nothing else, so that the
-    // solve ends after the same sweep whatever the number of threads.
-    static int BlockDepth(int rows, int reportEvery) {
-        int sweeps = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32) / 2;
-        while (reportEvery > 0 && reportEvery % sweeps != 0) --sweeps;
+    // The stop is looked at every few sweeps, the same number whatever the blocks: the solve ends at the first
+    // multiple of it at or after the first sweep that met the limit, so after the same sweep on any number of
+    // threads. It divides the report's interval, so that reports fall on it.
+    static int StopWindow(int reportEvery) { return reportEvery > 0 ? std::gcd(reportEvery, 10) : 10; }
+
+private:
+    // Runs of equal work, none narrower than kNarrowestRun columns (the caller leaves that many columns a run).
+    void CutRuns(int xEnd, int wanted) {
+        runs_ = std::clamp(xEnd / kNarrowestRun, 1, wanted);
+        std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
+        for (int x = 0; x < xEnd; ++x)
+            work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans_.Cells(x);
+        cuts_.assign(static_cast<std::size_t>(runs_) + 1, 0);
+        int x = 0;
+        for (int k = 1; k < runs_; ++k) {
+            const std::int64_t share = work.back() * k / runs_;
+            while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
+            x = std::clamp(x, cuts_[static_cast<std::size_t>(k) - 1] + kNarrowestRun, xEnd - (runs_ - k) * kNarrowestRun);
+            cuts_[static_cast<std::size_t>(k)] = x;
+        }
+        cuts_[static_cast<std::size_t>(runs_)] = xEnd;
+    }
+
+    // Half sweeps per block: twice a number of sweeps that divides the stop's window, as many as keep the skew's
+    // columns (8 bytes a row) within about a third of a megabyte and as the narrowest run allows (a run between
+    // two cuts narrows by two columns a half sweep, one at the edge by one).
+    int BlockDepth(int rows) const {
+        int depth = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32);
+        for (int k = 0; k < runs_ && runs_ > 1; ++k) {
+            const int width = cuts_[static_cast<std::size_t>(k) + 1] - cuts_[static_cast<std::size_t>(k)];
+            depth = std::min(depth, (k == 0 || k + 1 == runs_ ? width : width / 2) + 1);
+        }
+        int sweeps = std::max(1, depth / 2);
+        while (window_ % sweeps != 0) --sweeps;
         return 2 * sweeps;
     }
 
-    // The narrowest run a block allows: a run between two cuts narrows by two columns a half sweep.
-    static int NarrowestRun(int depth) { return 2 * depth; }
-
+public:
     void Run(unsigned thread) {
         std::vector<double> omegas(static_cast<std::size_t>(depth_));
         std::vector<double> mine(static_cast<std::size_t>(depth_));
         double omega = 1;
         long halfSweeps = 0;
         int sweeps = 0;
+        bool met = false;
         const int blockSweeps = depth_ / 2;
         for (;;) {
             // Every thread works out the same factors.
@@ -208,7 +238,6 @@ public:
                 if (thread == 0) nextCut_.store(0, std::memory_order_relaxed);
             }
             // The largest change of each sweep of the block; every thread finds the same and takes the same way.
-            bool met = false;
             double change = 0;
             for (int m = 0; m < blockSweeps; ++m) {
                 change = 0;
@@ -221,7 +250,7 @@ public:
                 met = met || change <= limit_;
             }
             sweeps += blockSweeps;
-            if (met) {
+            if (sweeps % window_ == 0 && met) {
                 Finish(thread, sweeps, change, false);
                 return;
             }
@@ -243,24 +272,6 @@ public:
     }
 
 private:
-    // Runs of equal work, as many as the threads want but none narrower than a block allows.
-    void CutRuns(int xEnd, int wanted) {
-        const int narrowest = NarrowestRun(depth_);
-        runs_ = std::clamp(xEnd / narrowest, 1, wanted);
-        std::vector<std::int64_t> work(static_cast<std::size_t>(xEnd) + 1, 0);
-        for (int x = 0; x < xEnd; ++x)
-            work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + spans_.Cells(x);
-        cuts_.assign(static_cast<std::size_t>(runs_) + 1, 0);
-        int x = 0;
-        for (int k = 1; k < runs_; ++k) {
-            const std::int64_t share = work.back() * k / runs_;
-            while (x < xEnd && work[static_cast<std::size_t>(x)] < share) ++x;
-            x = std::clamp(x, cuts_[static_cast<std::size_t>(k) - 1] + narrowest, xEnd - (runs_ - k) * narrowest);
-            cuts_[static_cast<std::size_t>(k)] = x;
-        }
-        cuts_[static_cast<std::size_t>(runs_)] = xEnd;
-    }
-
     // One run through the block, skewed: at position s, half sweep j relaxes column s - j.
     void RelaxRun(int run, const std::vector<double>& omegas, std::vector<double>& mine) {
         const int lo = cuts_[static_cast<std::size_t>(run)];
@@ -332,8 +343,9 @@ private:
     const ConvergedReport& report_;
     InteriorKernel interior_;
     SpinBarrier barrier_;
-    int depth_;
+    int window_;
     int runs_ = 1;
+    int depth_ = 2;
     std::vector<int> cuts_;
     std::vector<double> largest_;  // per thread, the largest change of each half sweep of the block
     alignas(64) std::atomic<int> nextRun_{0};
@@ -361,7 +373,7 @@ ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, C
     if (yEnd <= 1) return outcome;
     const RelaxedSpans spans(grid, xEnd, yEnd);
     // Threads with fewer columns each than this spend more time meeting than relaxing.
-    constexpr int kColumnsPerThread = 16;
+    constexpr int kColumnsPerThread = Solve::kRunsPerThread * Solve::kNarrowestRun;
     const unsigned threads =
         std::clamp(settings.threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
     Solve solve(field, spans, xEnd, EmptyRoomJacobiRadius(xEnd, yEnd), settings.tolerance * outcome.topVoltage,
