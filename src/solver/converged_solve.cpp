@@ -356,13 +356,14 @@ private:
     bool endedByReport_ = false;
 };
 
-}  // namespace
-
+// The Jacobi iteration's spectral radius for an empty room of Wall by Ceil cells, from its lowest modes.
 double EmptyRoomJacobiRadius(int Wall, int Ceil) {
     const double kr = 2.404825557695773 / std::max(Wall, 1);
     const double kz = 3.141592653589793 / std::max(Ceil, 1);
     return std::clamp(1 - (kr * kr + kz * kz) / 4, 0.0, 1.0);
 }
+
+}  // namespace
 
 ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field,
                                 const ConvergedSettings& settings, const ConvergedReport& report) {

@@ -18,13 +18,13 @@ using ConvergedReport = std::function<bool(const ConvergedProgress&, const Conve
 struct ConvergedSettings {
     unsigned threads = 1;
     int reportEvery = 1000;
-    // The solve ends after the first sweep that changes no potential by more than this part of the top voltage
-    // (the largest potential of a conductor, in magnitude).
+    // The solve ends once a sweep has changed no potential by more than this part of the top voltage (the largest
+    // painted potential, in magnitude), at the next multiple of 10 sweeps (of the report interval's divisor).
     double tolerance = 1e-12;
 };
 
 struct ConvergedOutcome {
-    ConvergedProgress last;    // the final sweep count and its largest change
+    ConvergedProgress last;      // the final sweep count and the largest change of that sweep
     bool endedByReport = false;  // the report said settled, at last.sweeps
     double topVoltage = 0;
 };
@@ -40,10 +40,7 @@ struct ConvergedOutcome {
 // but multiplying an interior row by 4x and an axis row by 1/8 makes them so (the couplings across columns x and
 // x + 1 both become x + 1/2), with positive diagonal: the over-relaxation converges for any factor below 2, and
 // the theory of the optimal factor holds. The factor follows the Chebyshev sequence for the Jacobi radius of the
-// empty room, which bounds that of any room with conductors in it.
+// empty room, 1 - (k_r^2 + k_z^2) / 4 with k_r = 2.405 / Wall (the first zero of J0 at the wall) and
+// k_z = pi / Ceil, which bounds that of any room with conductors in it. The stop is looked at every 10 sweeps.
 ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field,
                                 const ConvergedSettings& settings, const ConvergedReport& report);
-
-// The Jacobi iteration's spectral radius for an empty room of Wall by Ceil cells: 1 - (k_r^2 + k_z^2) / 4, with the
-// lowest modes k_r = 2.405 / Wall (the first zero of the Bessel function J0 at the wall) and k_z = pi / Ceil.
-double EmptyRoomJacobiRadius(int Wall, int Ceil);
