@@ -259,33 +259,49 @@ TEST(ConvergedRun, APassLineEvery1000SweepsThenTheFinalFigures) {
     EXPECT_GT(std::stod(before.substr(before.rfind('\n') + 1)), 0.0);
 }
 
-// Up to the pass lines a converged run says and writes what the run says and writes.
-TEST(ConvergedRun, SameDialogueAndHeaderAsARun) {
-    ScratchFolder folder;
-    folder.Write("input.txt", ReadFile(Fixture("worked-example-100/input.txt")));
-    RunOptions options;
-    options.binary = TCFREQ_CONVERGED_BINARY;
-    const ProgramRun run = RunProgram(folder.path, options);
-    ASSERT_EQ(run.status, 0) << run.err;
+// Up to the pass lines a converged run says and writes what a run says and writes, and it stops where a run stops:
+// answers from input.txt, from a pipe (with a refused answer in it), and an input.txt that does not confirm.
+struct Answered {
+    const char* name;
+    std::string answers;
+    bool piped;
+};
+
+class ConvergedDialogue : public testing::TestWithParam<Answered> {};
+
+TEST_P(ConvergedDialogue, SameAsARunUpToThePassLines) {
+    const Answered& given = GetParam();
+    ProgramRun runs[2];
+    std::string outputs[2];
+    const char* binaries[2] = {TCFREQ_BINARY, TCFREQ_CONVERGED_BINARY};
+    for (int k = 0; k < 2; ++k) {
+        ScratchFolder folder;
+        RunOptions options;
+        options.binary = binaries[k];
+        options.timeoutSeconds = 120;
+        if (given.piped) {
+            options.piped = given.answers;
+        } else {
+            folder.Write("input.txt", given.answers);
+        }
+        runs[k] = RunProgram(folder.path, options);
+        outputs[k] = folder.Read("output.txt");
+    }
     auto head = [](const std::string& text) { return text.substr(0, text.find(kColumnLabels)); };
-    EXPECT_EQ(head(run.out), head(ReadFile(Fixture("worked-example-100/console.out"))));
-    EXPECT_EQ(head(folder.Read("output.txt")), head(ReadFile(Fixture("worked-example-100/output.txt"))));
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_EQ(head(runs[1].out), head(runs[0].out));
+    EXPECT_EQ(head(outputs[1]), head(outputs[0]));
+    if (given.piped) {
+        EXPECT_NE(runs[1].out.find("Try again!"), std::string::npos);
+    }
 }
 
-TEST(ConvergedRun, ABadAnswerFileStopsAsARunDoes) {
-    ScratchFolder folder;
-    folder.Write("input.txt", WorkedAnswers({{23, "0"}}));
-    RunOptions options;
-    options.binary = TCFREQ_CONVERGED_BINARY;
-    const ProgramRun converged = RunProgram(folder.path, options);
-    ScratchFolder runFolder;
-    runFolder.Write("input.txt", WorkedAnswers({{23, "0"}}));
-    options.binary = TCFREQ_BINARY;
-    const ProgramRun run = RunProgram(runFolder.path, options);
-    EXPECT_EQ(converged.status, 1);
-    EXPECT_EQ(converged.status, run.status);
-    EXPECT_EQ(converged.out, run.out);
-    EXPECT_EQ(converged.err, run.err);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ConvergedDialogue,
+    testing::Values(Answered{"InputTxt", WorkedAnswers(), false},
+                    Answered{"PipeWithARefusedAnswer", WorkedAnswers({{2, "7\n3"}}), true},
+                    Answered{"InputTxtNotConfirmed", WorkedAnswers({{23, "0"}}), false}),
+    [](const testing::TestParamInfo<Answered>& info) { return std::string(info.param.name); });
 
 }  // namespace
