@@ -1,19 +1,12 @@
 #include "run/driver.h"
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
-#include <string>
 
-#include "dialogue/answer_source.h"
 #include "dialogue/coil_model.h"
-#include "dialogue/confirmation.h"
-#include "dialogue/questionnaire.h"
-#include "grid/arrangement_check.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
-#include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
