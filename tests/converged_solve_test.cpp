@@ -10,6 +10,7 @@
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
 #include "program_runner.h"
+#include "run/run_stop.h"
 #include "solver/charge.h"
 #include "solver/converged_solve.h"
 
@@ -167,6 +168,14 @@ TEST(ConvergedSolve, AReportThatSaysSettledEndsTheSolveThere) {
     EXPECT_EQ(reports, 3);
     EXPECT_TRUE(outcome.endedByReport);
     EXPECT_EQ(outcome.last.sweeps, 21);
+
+    // A report that stops the run (a capacitance that is not a number) ends the solve on every thread, and what it
+    // threw reaches the caller.
+    ConvergedField again(grid);
+    settings.threads = 3;
+    EXPECT_THROW(ConvergedSolve(grid, 30, 40, again, settings,
+                                [](const ConvergedProgress&, const ConvergedField&) -> bool { throw RunStopped("stop"); }),
+                 RunStopped);
 }
 
 // The charge integral over a double field holding the float grid's values gives the float path's figure, bit for
