@@ -11,6 +11,7 @@
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
 #include "grid/scaling.h"
+#include "solver/converged_solve.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
 
@@ -67,6 +68,7 @@ Room& PaintedRoom(int gridSize) {
 
 std::map<int, double> literalRates;
 std::map<int, double> singleThreadRates;
+std::map<int, double> fastRates;
 
 template <class Relax>
 double TimeSweeps(benchmark::State& state, Room& room, int sweeps, Relax relax) {
@@ -80,6 +82,7 @@ double TimeSweeps(benchmark::State& state, Room& room, int sweeps, Relax relax) 
     }
     const double rate = room.updatesPerSweep * sweeps * static_cast<double>(state.iterations()) / seconds;
     state.counters["updates_per_s"] = rate;
+    state.counters["sweeps_per_s"] = rate / room.updatesPerSweep;
     state.counters["sweeps"] = sweeps;
     return rate;
 }
@@ -100,9 +103,32 @@ void Fast(benchmark::State& state, int gridSize, unsigned threads) {
         FastRelaxSweeps(r.grid, r.cells.Wall, r.cells.Ceil, sweeps, threads);
     });
     if (threads == 1) singleThreadRates[gridSize] = rate;
+    if (threads == RelaxThreads()) fastRates[gridSize] = rate;
     if (literalRates.count(gridSize) != 0) state.counters["vs_literal"] = rate / literalRates[gridSize];
     if (threads > 1 && singleThreadRates.count(gridSize) != 0)
         state.counters["vs_1_thread"] = rate / singleThreadRates[gridSize];
+    state.counters["threads"] = threads;
+}
+
+// The converged solve's red-black sweeps in double precision, timed over a fixed number of them from the painted
+// room (the report after the last one ends the solve), beside the run's kernel on all threads.
+void Converged(benchmark::State& state, int gridSize, unsigned threads) {
+    Room& room = PaintedRoom(gridSize);
+    FieldGrid painted = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
+    PaintElectrodes(LayOutElectrodes(room.cells, painted.xsize, painted.ysize), painted);
+    MarkGaussContour(room.cells, painted);
+    constexpr int kSweeps = 500;
+    ConvergedSettings settings;
+    settings.threads = threads;
+    settings.reportEvery = kSweeps;
+    settings.tolerance = 0;
+    const double rate = TimeSweeps(state, room, kSweeps, [&](Room& r, int) {
+        ConvergedField field(painted);
+        ConvergedSolve(painted, r.cells.Wall, r.cells.Ceil, field, settings,
+                       [](const ConvergedProgress&, const ConvergedField&) { return true; });
+        benchmark::DoNotOptimize(field.a(1, 1));
+    });
+    if (fastRates.count(gridSize) != 0) state.counters["vs_fast"] = rate / fastRates[gridSize];
     state.counters["threads"] = threads;
 }
 
@@ -119,6 +145,8 @@ int main(int argc, char** argv) {
         if (all > 1)
             timed(benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
                                                gridSize, all));
+        timed(benchmark::RegisterBenchmark(("Converged/" + size + "/" + std::to_string(all) + "_threads").c_str(),
+                                           Converged, gridSize, all));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

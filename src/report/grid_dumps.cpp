@@ -27,22 +27,16 @@ std::string StressMaxText(float StressMax) {
     return text;
 }
 
-}  // namespace
-
-void DumpCellKinds(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
-    files.Write("diag.xls", [&](std::FILE* out) {
-        WriteMirroredRows(out, cells, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
-    });
-}
-
-void DumpPotentials(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+template <class Field>
+void DumpPotentialsOf(ResultFiles& files, const Field& grid, const CoilCells& cells) {
     files.Write("voutput.xls", [&](std::FILE* out) {
         WriteMirroredRows(out, cells,
                           [&grid](std::string& line, int x, int y) { AppendFixed(line, grid.a(x, y)); });
     });
 }
 
-void DumpStress(ResultFiles& files, const StressField& stress) {
+template <class Stress>
+void DumpStressOf(ResultFiles& files, const Stress& stress) {
     const int rows = static_cast<int>(stress.runningMax.size());
     const int cellsPerRow = stress.RowCells();
     auto writeStressMax = [&](int row) {
@@ -65,3 +59,20 @@ void DumpStress(ResultFiles& files, const StressField& stress) {
     if (!walked)
         for (int row = 0; row < rows; ++row) writeStressMax(row);
 }
+
+}  // namespace
+
+void DumpCellKinds(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+    files.Write("diag.xls", [&](std::FILE* out) {
+        WriteMirroredRows(out, cells, [&grid](std::string& line, int x, int y) { AppendInt(line, grid.p(x, y)); });
+    });
+}
+
+void DumpPotentials(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
+    DumpPotentialsOf(files, grid, cells);
+}
+void DumpPotentials(ResultFiles& files, const ConvergedField& field, const CoilCells& cells) {
+    DumpPotentialsOf(files, field, cells);
+}
+void DumpStress(ResultFiles& files, const StressField& stress) { DumpStressOf(files, stress); }
+void DumpStress(ResultFiles& files, const ConvergedStressField& stress) { DumpStressOf(files, stress); }

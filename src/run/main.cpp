@@ -1,15 +1,11 @@
-#include <cstdio>
-
+#include "run/converged_run.h"
 #include "run/driver.h"
 #include "run/options.h"
+#include "solver/fast_relax.h"
 
 int main(int argc, char** argv) {
     const ProgramOptions options = ParseOptions(argc, argv);
     if (options.action != OptionAction::Run) return AnswerWithoutRunning(options);
-    if (options.converged) {
-        // Replaced by the converged run once it is built.
-        std::fputs("tcfreq: --converged is not built yet\n", stderr);
-        return 1;
-    }
+    if (options.converged) return RunConvergedToExitStatus(RelaxThreads());
     return RunToExitStatus(RelaxKernel::Fast);
 }

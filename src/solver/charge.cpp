@@ -5,7 +5,12 @@
 #include "grid/gauss_contour.h"
 #include "core/constants.h"
 
-double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero) {
+namespace {
+
+// The same arithmetic over the float grid of a run and over the double field of a converged solve: the cells are
+// widened to double as they are read.
+template <class Field>
+double SampleField(const Field& grid, double R, float ts, float y_zero) {
     const ContourPoint point = PointOnContour(R, ts, y_zero);
     const double xr = point.xr;
     const double yr = point.yr;
@@ -32,14 +37,15 @@ double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero) 
     return std::sqrt(xr * xr + dy * dy) * Qtt;
 }
 
-double ContourCharge(const FieldGrid& grid, const CoilCells& coil) {
+template <class Field>
+double ChargeOf(const Field& grid, const CoilCells& coil) {
     double Et = 0;
     const float y_zero = ContourCentre(coil);
     ForEachChargeAngle([&](float ts) {
         // The zone of the unit sphere between ts -/+ half a step, over 2 pi.
         const double CircFac = std::sin(ts + 5e-05) - std::sin(ts - 5e-05);
-        const double vs1 = SamplePotential(grid, coil.g0 - 0.5, ts, y_zero);
-        const double vs2 = SamplePotential(grid, coil.g0 + 0.5, ts, y_zero);
+        const double vs1 = SampleField(grid, coil.g0 - 0.5, ts, y_zero);
+        const double vs2 = SampleField(grid, coil.g0 + 0.5, ts, y_zero);
         const double vs = vs1 - vs2;  // outward field, volts per cell
         Et = CircFac * vs + Et;
     });
@@ -52,6 +58,20 @@ double ContourCharge(const FieldGrid& grid, const CoilCells& coil) {
     Et = ((((((piD * Et) * piD) / std::sqrt(3.0)) * coil.g0) * coil.g0) / coil.AcF) / kInchesPerMetre;
     return kEpsilon0 * Et * coil.Mult;
 }
+
+}  // namespace
+
+double SamplePotential(const FieldGrid& grid, double R, float ts, float y_zero) {
+    return SampleField(grid, R, ts, y_zero);
+}
+
+double SamplePotential(const ConvergedField& field, double R, float ts, float y_zero) {
+    return SampleField(field, R, ts, y_zero);
+}
+
+double ContourCharge(const FieldGrid& grid, const CoilCells& coil) { return ChargeOf(grid, coil); }
+
+double ContourCharge(const ConvergedField& field, const CoilCells& coil) { return ChargeOf(field, coil); }
 
 PassFigures PassResults(double Qt, const CoilCells& coil, float Lfac, float Cap1) {
     PassFigures figures;

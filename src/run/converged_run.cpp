@@ -1,0 +1,84 @@
+#include "run/converged_run.h"
+
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "core/coil_cells.h"
+#include "core/pass_state.h"
+#include "core/run_stopped.h"
+#include "grid/converged_field.h"
+#include "report/grid_dumps.h"
+#include "report/pass_report.h"
+#include "report/result_files.h"
+#include "run/final_wait.h"
+#include "run/run_stages.h"
+#include "solver/charge.h"
+#include "solver/converged_solve.h"
+#include "solver/stress.h"
+
+namespace {
+
+// The charge has stopped changing when two reports running, 1000 sweeps apart, find it the same to 1e-12 of
+// itself: over-relaxation amplifies the rounding of its updates, so that on fine grids the charge keeps wandering
+// by some 1e-14 to 1e-13 of itself however long the solve goes on, and on the finest grids the largest change of a
+// sweep may never get below its limit. Two in a row, so that a crossing of two errors cannot pass for it.
+bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
+
+// The pass line of a report: the figures of the field as it stands, measured against the previous report.
+double ReportFigures(const ConvergedField& field, const CoilCells& cells, float Lfac, int sweeps, PassState& pass) {
+    pass.count = sweeps;
+    const double Qt = ContourCharge(field, cells);
+    pass.Take(PassResults(Qt, cells, Lfac, pass.Cap1));
+    ReportPass(pass);
+    pass.Cap1 = pass.Cap;
+    StopIfNotFinite(pass);
+    return Qt;
+}
+
+ConvergedField AllocateField(const FieldGrid& grid) {
+    try {
+        return ConvergedField(grid);
+    } catch (const std::bad_alloc&) {
+        throw RunStopped("the double field of " + std::to_string(grid.xsize) + " by " + std::to_string(grid.ysize) +
+                         " cells for the converged solve could not be allocated: choose a smaller grid size");
+    }
+}
+
+}  // namespace
+
+int RunConverged(unsigned threads) {
+    PrintBanner();
+    const Arrangement agreed = AgreeOnArrangement();
+    const CoilCells& cells = agreed.cells;
+    const Room room = BuildRoom(agreed);  // writes the header of output.txt
+    ResultFiles files;
+    DumpCellKinds(files, room.grid, cells);
+
+    PassState pass;
+    double previousQt = NAN;
+    int settledReports = 0;
+    ConvergedField field = AllocateField(room.grid);
+    ConvergedSettings settings;
+    settings.threads = threads;
+    const ConvergedReport report = [&](const ConvergedProgress& progress, const ConvergedField& now) {
+        const double Qt = ReportFigures(now, cells, room.Lfac, progress.sweeps, pass);
+        // The stress line before the next pass line shows this report's largest stress, as in a run.
+        pass.StressMax = LargestStress(now, cells);
+        settledReports = ChargeSettled(Qt, previousQt) ? settledReports + 1 : 0;
+        previousQt = Qt;
+        return settledReports == 2;
+    };
+    const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
+    if (!outcome.endedByReport) ReportFigures(field, cells, room.Lfac, outcome.last.sweeps, pass);
+    // The tables once, from the solved doubles: the fields in between mean little and would cost more than the
+    // solve on fine grids.
+    DumpPotentials(files, field, cells);
+    DumpStress(files, ComputeStress(field, cells));
+    WaitForKey();
+    return 0;
+}
+
+int RunConvergedToExitStatus(unsigned threads) {
+    return ExitStatusOf([threads] { return RunConverged(threads); });
+}
