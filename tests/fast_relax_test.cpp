@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "grid/field_grid.h"
-#include "run/pass_state.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
 
@@ -63,7 +62,8 @@ void PrintTo(const Room& r, std::ostream* os) { *os << r.Wall << " by " << r.Cei
 class FastRelaxation : public testing::TestWithParam<Room> {};
 
 // The fast kernel must leave every bit of the grid as the literal sweeps do, whatever the batch length and
-// however many threads share it, more threads than cores included, and on the scalar path too.
+// however many threads share it, more threads than cores included, with each kind of instructions: the reciprocal
+// and its fused correction, the vector division, plain scalar code.
 TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
     const Room& room = GetParam();
     const unsigned most = RelaxThreads() + 3;
@@ -77,10 +77,14 @@ TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
             FastRelaxSweeps(fast, room.Wall, room.Ceil, sweeps, threads);
             EXPECT_EQ(Difference(literal, fast), "") << sweeps << " sweeps on " << threads << " threads";
         }
-        for (unsigned threads : {1u, 3u}) {
-            FieldGrid scalar = start;
-            FastRelaxSweeps(scalar, room.Wall, room.Ceil, sweeps, threads, RelaxInstructions::Scalar);
-            EXPECT_EQ(Difference(literal, scalar), "") << sweeps << " scalar sweeps on " << threads << " threads";
+        for (RelaxInstructions instructions : {RelaxInstructions::AvxDivide, RelaxInstructions::Scalar}) {
+            for (unsigned threads : {1u, 3u}) {
+                FieldGrid other = start;
+                FastRelaxSweeps(other, room.Wall, room.Ceil, sweeps, threads, instructions);
+                EXPECT_EQ(Difference(literal, other), "")
+                    << sweeps << " sweeps on " << threads << " threads, "
+                    << (instructions == RelaxInstructions::Scalar ? "scalar" : "vector division");
+            }
         }
     }
 }
@@ -130,27 +134,36 @@ TEST(FastRelaxation, DividesByEightXRatherThanMultiplyingByItsReciprocal) {
     for (int k = 0; k < 10; ++k) RelaxSweep(literal, 60, 12);
     EXPECT_EQ(literal.a(49, 2), correctlyRounded);
     EXPECT_EQ(literal.a(49, 6), correctlyRounded);
-    for (RelaxInstructions instructions : {RelaxInstructions::Widest, RelaxInstructions::Scalar}) {
+    for (RelaxInstructions instructions :
+         {RelaxInstructions::Widest, RelaxInstructions::AvxDivide, RelaxInstructions::Scalar}) {
         FieldGrid fast = start;
         FastRelaxSweeps(fast, 60, 12, 10, 1, instructions);
         EXPECT_EQ(Difference(literal, fast), "");
     }
 }
 
-// Pass after pass the fast batches carry on from each other exactly as the literal ones do, and count the sweeps.
-TEST(FastRelaxBatch, ContinuesFromThePreviousBatchAndCountsItsSweeps) {
-    const FieldGrid start = RandomGrid(41, 53, 5);
-    FieldGrid literal = start;
-    FieldGrid fast = start;
-    PassState literalPass;
-    PassState fastPass;
-    literalPass.CountInc = fastPass.CountInc = 25;
+// One pool relaxes pass after pass, as a run does: each batch carries on from the one before exactly as the
+// literal sweeps do, and a pool that has relaxed one room relaxes another of a different size as well.
+TEST(RelaxPool, CarriesOnFromBatchToBatchAndFromRoomToRoom) {
+    RelaxPool pool(4);
+    const struct {
+        float Wall;
+        float Ceil;
+    } rooms[] = {{97, 41}, {13, 9}, {230, 180}};
+    FieldGrid literal = RandomGrid(61, 53, 5);
+    FieldGrid fast = literal;
     for (int batch = 0; batch < 3; ++batch) {
-        RelaxBatch(literal, 41, 53, literalPass);
-        FastRelaxBatch(fast, 41, 53, fastPass, 2);
+        for (int k = 0; k < 25; ++k) RelaxSweep(literal, 61, 53);
+        pool.Relax(fast, 61, 53, 25);
     }
     EXPECT_EQ(Difference(literal, fast), "");
-    EXPECT_EQ(fastPass.count, 75);
+    for (const auto& room : rooms) {
+        literal = RandomGrid(room.Wall, room.Ceil, 11);
+        fast = literal;
+        for (int k = 0; k < 30; ++k) RelaxSweep(literal, room.Wall, room.Ceil);
+        pool.Relax(fast, room.Wall, room.Ceil, 30);
+        EXPECT_EQ(Difference(literal, fast), "") << room.Wall << " by " << room.Ceil;
+    }
 }
 
 }  // namespace

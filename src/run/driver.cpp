@@ -21,8 +21,7 @@
 #include "run/pass_state.h"
 #include "run/run_stop.h"
 #include "solver/charge.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "solver/relaxer.h"
 
 namespace {
 
@@ -70,14 +69,6 @@ void StopIfNotFinite(const PassState& pass) {
                          "check the sizes and the top voltage");
 }
 
-void RelaxPass(RelaxKernel kernel, FieldGrid& grid, const CoilModel& cells, PassState& pass) {
-    if (kernel == RelaxKernel::Literal) {
-        RelaxBatch(grid, cells.Wall, cells.Ceil, pass);
-    } else {
-        FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, RelaxThreads());
-    }
-}
-
 }  // namespace
 
 int RunCalculator(RelaxKernel kernel) {
@@ -90,9 +81,11 @@ int RunCalculator(RelaxKernel kernel) {
     const float Lfac = PaintElectrodes(cells, grid);
     MarkGaussContour(cells, grid);
     DumpCellKinds(grid, cells);
+    Relaxer relaxer(kernel);
     PassState pass;
     do {
-        RelaxPass(kernel, grid, cells, pass);
+        relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
+        pass.count = pass.count + pass.CountInc;
         PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
         ReportPass(pass);
         DumpPotentials(grid, cells);

@@ -65,7 +65,8 @@ void RunStages() {
     pass.CountInc = 3;
     PassState referencePass = pass;
     RelaxBatch(reference, cells.Wall, cells.Ceil, referencePass);
-    FastRelaxBatch(grid, cells.Wall, cells.Ceil, pass, 3);
+    FastRelaxSweeps(grid, cells.Wall, cells.Ceil, pass.CountInc, 3);
+    pass.count = pass.count + pass.CountInc;
     if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
         std::abort();
     PassResults(ContourCharge(grid, cells), cells, Lfac, pass);
