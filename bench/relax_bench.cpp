@@ -97,13 +97,15 @@ void Literal(benchmark::State& state, int gridSize) {
 }
 
 // The fast kernel is timed on the program's own batch of 1000 sweeps: its steps fill up and drain at the start
-// and end of every batch, and that belongs in the figure.
-void Fast(benchmark::State& state, int gridSize, unsigned threads) {
+// and end of every batch, and that belongs in the figure. Its pool of threads is made once, as the program does.
+void Fast(benchmark::State& state, int gridSize, unsigned threads, RelaxInstructions instructions) {
     Room& room = PaintedRoom(gridSize);
-    const double rate = TimeSweeps(state, room, 1000, [threads](Room& r, int sweeps) {
-        FastRelaxSweeps(r.grid, r.cells.Wall, r.cells.Ceil, sweeps, threads);
+    RelaxPool pool(threads, instructions);
+    const double rate = TimeSweeps(state, room, 1000, [&pool](Room& r, int sweeps) {
+        pool.Relax(r.grid, r.cells.Wall, r.cells.Ceil, sweeps);
     });
-    if (threads == 1) singleThreadRates[gridSize] = rate;
+    const bool widest = instructions == RelaxInstructions::Widest;
+    if (threads == 1 && widest) singleThreadRates[gridSize] = rate;
     if (literalRates.count(gridSize) != 0) state.counters["vs_literal"] = rate / literalRates[gridSize];
     if (threads > 1 && singleThreadRates.count(gridSize) != 0)
         state.counters["vs_1_thread"] = rate / singleThreadRates[gridSize];
@@ -116,13 +118,17 @@ int main(int argc, char** argv) {
     // Two seconds or more of each, so that a moment's load from other programs weighs little.
     const unsigned all = RelaxThreads();
     auto timed = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2); };
-    for (int gridSize : {200, 500, 1000, 2000}) {
+    for (int gridSize : {200, 300, 500, 1000, 2000}) {
         const std::string size = std::to_string(gridSize);
         timed(benchmark::RegisterBenchmark(("Literal/" + size).c_str(), Literal, gridSize));
-        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u));
+        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u,
+                                           RelaxInstructions::Widest));
+        // What the fused correction gains: the same thread with the vector division.
+        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread_divide").c_str(), Fast, gridSize, 1u,
+                                           RelaxInstructions::AvxDivide));
         if (all > 1)
             timed(benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
-                                               gridSize, all));
+                                               gridSize, all, RelaxInstructions::Widest));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,15 +24,15 @@
 
 namespace {
 
-// The cells of one colour of one column that a step relaxes, i0 .. i1 - 1 of its half column. up[i] and down[i]
-// are the rows above and below centre[i], which lie in the other half.
+// The cells of one colour of one column that a step relaxes, i0 .. i1 - 1 of its half column, every one of them
+// free (the kernels store without looking). up[i] and down[i] are the rows above and below centre[i], which lie
+// in the other half.
 struct HalfColumn {
     float* centre;
     const float* left;
     const float* right;
     const float* up;
     const float* down;
-    const unsigned char* relaxed;  // 0xFF where the cell is relaxed, 0 where it keeps its potential
 };
 
 // Operation for operation the arithmetic of RelaxSweep: the sum left, right, up, down in double, times 0.25,
@@ -41,32 +42,44 @@ void InteriorScalar(const HalfColumn& h, int i0, int i1, double eightX, double) 
         const double left = h.left[i];
         const double right = h.right[i];
         const float mean = static_cast<float>(0.25 * (left + right + h.up[i] + h.down[i]));
-        const float value = static_cast<float>(mean + (right - left) / eightX);
-        if (h.relaxed[i] != 0) h.centre[i] = value;
+        h.centre[i] = static_cast<float>(mean + (right - left) / eightX);
     }
 }
 
 void AxisScalar(const HalfColumn& h, int i0, int i1) {
-    for (int i = i0; i < i1; ++i) {
-        const float value = static_cast<float>((4.0 * h.right[i] + h.down[i] + h.up[i]) / 6);
-        if (h.relaxed[i] != 0) h.centre[i] = value;
-    }
+    for (int i = i0; i < i1; ++i) h.centre[i] = static_cast<float>((4.0 * h.right[i] + h.down[i] + h.up[i]) / 6);
 }
 
 #ifdef TCFREQ_X86
-// Four cells at a time, each lane doing exactly the scalar operations; vdivpd is a correctly rounded division.
-__attribute__((target("avx"))) inline void StoreRelaxed(const HalfColumn& h, int i, __m128 value) {
-    int flags = 0;
-    std::memcpy(&flags, h.relaxed + i, sizeof flags);
-    const __m128 take = _mm_castsi128_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(flags)));
-    _mm_storeu_ps(h.centre + i, _mm_blendv_ps(_mm_loadu_ps(h.centre + i), value, take));
+// Four cells at a time, each lane doing exactly the scalar operations. A stretch whose length is not a multiple of
+// four ends with four cells that overlap the ones before: those are relaxed again to the same values, since a step
+// reads no cell that it writes.
+template <class Four>
+__attribute__((target("avx"), always_inline)) inline void ByFours(const HalfColumn& h, int i0, int i1, Four four) {
+    for (int i = i0;; i += 4) {
+        if (i > i1 - 4) i = i1 - 4;
+        _mm_storeu_ps(h.centre + i, four(i));
+        if (i == i1 - 4) return;
+    }
 }
 
+// The same for the kernel with fused operations (a function may inline only what needs no more of the processor).
+template <class Four>
+__attribute__((target("avx,fma"), always_inline)) inline void ByFoursFma(const HalfColumn& h, int i0, int i1,
+                                                                          Four four) {
+    for (int i = i0;; i += 4) {
+        if (i > i1 - 4) i = i1 - 4;
+        _mm_storeu_ps(h.centre + i, four(i));
+        if (i == i1 - 4) return;
+    }
+}
+
+// vdivpd is a correctly rounded division.
 __attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int i1, double eightX, double) {
+    if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
     const __m256d quarter = _mm256_set1_pd(0.25);
     const __m256d divisor = _mm256_set1_pd(eightX);
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
+    ByFours(h, i0, i1, [&](int i) __attribute__((target("avx"), always_inline)) {
         const __m256d left = _mm256_cvtps_pd(_mm_loadu_ps(h.left + i));
         const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
         const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
@@ -74,19 +87,18 @@ __attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int
         const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(left, right), up), down);
         const __m128 mean = _mm256_cvtpd_ps(_mm256_mul_pd(quarter, sum));
         const __m256d radial = _mm256_div_pd(_mm256_sub_pd(right, left), divisor);
-        StoreRelaxed(h, i, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial)));
-    }
-    InteriorScalar(h, i, i1, eightX, 0);
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial));
+    });
 }
 
 // As InteriorAvx, with the quotient by the reciprocal and its correction in place of the division.
 __attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& h, int i0, int i1, double eightX,
                                                     double reciprocal) {
+    if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
     const __m256d quarter = _mm256_set1_pd(0.25);
     const __m256d divisor = _mm256_set1_pd(eightX);
     const __m256d y = _mm256_set1_pd(reciprocal);
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
+    ByFoursFma(h, i0, i1, [&](int i) __attribute__((target("avx,fma"), always_inline)) {
         const __m256d left = _mm256_cvtps_pd(_mm_loadu_ps(h.left + i));
         const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
         const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
@@ -94,23 +106,21 @@ __attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& h, int i0,
         const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(left, right), up), down);
         const __m128 mean = _mm256_cvtpd_ps(_mm256_mul_pd(quarter, sum));
         const __m256d radial = QuotientByReciprocal(_mm256_sub_pd(right, left), divisor, y);
-        StoreRelaxed(h, i, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial)));
-    }
-    InteriorScalar(h, i, i1, eightX, 0);
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial));
+    });
 }
 
 __attribute__((target("avx"))) void AxisAvx(const HalfColumn& h, int i0, int i1) {
+    if (i1 - i0 < 4) return AxisScalar(h, i0, i1);
     const __m256d four = _mm256_set1_pd(4.0);
     const __m256d six = _mm256_set1_pd(6.0);
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
+    ByFours(h, i0, i1, [&](int i) __attribute__((target("avx"), always_inline)) {
         const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
         const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
         const __m256d down = _mm256_cvtps_pd(_mm_loadu_ps(h.down + i));
         const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four, right), down), up);
-        StoreRelaxed(h, i, _mm256_cvtpd_ps(_mm256_div_pd(sum, six)));
-    }
-    AxisScalar(h, i, i1);
+        return _mm256_cvtpd_ps(_mm256_div_pd(sum, six));
+    });
 }
 #endif
 
@@ -141,18 +151,27 @@ int FirstNotBelow(float bound, int limit) {
 }
 
 // The potentials of the relaxed region and its border while a batch runs: each column as its even rows then its
-// odd rows, so that every step's cells of a column are contiguous.
+// odd rows, so that every step's cells of a column are contiguous. Beside them, for each half column, the stretches
+// of free cells that the sweep relaxes (conductors and the room's edges keep their potentials, and the kernels
+// never store to them).
 class Workspace {
 public:
+    struct Stretch {
+        int begin;
+        int end;
+    };
+
     Workspace(int columns, int rows)
-        : columns_(columns), rows_(rows), half_(((rows + 1) / 2 + 15) / 16 * 16),
-          values_(new float[Size()]), relaxed_(new unsigned char[Size()]) {}
+        : columns_(columns), rows_(rows), half_(((rows + 1) / 2 + 15) / 16 * 16), values_(new float[Size()]),
+          stretches_(2 * static_cast<std::size_t>(columns)) {}
 
     bool Fits(int columns, int rows) const { return columns == columns_ && rows == rows_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     float* Half(int x, int parity) { return values_.get() + Offset(x, parity); }
-    unsigned char* Relaxed(int x, int parity) { return relaxed_.get() + Offset(x, parity); }
+    std::vector<Stretch>& Stretches(int x, int parity) {
+        return stretches_[2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(parity)];
+    }
 
 private:
     std::size_t Size() const { return 2 * static_cast<std::size_t>(columns_) * static_cast<std::size_t>(half_); }
@@ -164,7 +183,7 @@ private:
     int rows_;
     int half_;
     std::unique_ptr<float[]> values_;
-    std::unique_ptr<unsigned char[]> relaxed_;
+    std::vector<std::vector<Stretch>> stretches_;
 };
 
 // Which cells each step relaxes. Cell (x, y) takes its updates at steps d, d + 2, ..., d + 2 (sweeps - 1), with
@@ -246,6 +265,42 @@ struct alignas(64) Progress {
     alignas(64) Signal wedges;
 };
 
+// How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
+// other gain less than they lose, and fewer do better. So every batch is timed, and every fourth one tries half or
+// twice the usual number of threads (in turn); the count that relaxed faster is kept. The results do not depend on
+// it, only the time does.
+class ThreadTuning {
+public:
+    unsigned Choose(unsigned limit, std::int64_t cells) {
+        if (cells != cells_) {  // another room: what was measured no longer applies
+            cells_ = cells;
+            usual_ = 0;
+            rates_.clear();
+        }
+        rates_.resize(limit + 1, 0.0);
+        if (usual_ == 0 || usual_ > limit) usual_ = limit;
+        trying_ = usual_;
+        if (++batches_ % 4 == 0) {
+            up_ = !up_;
+            trying_ = up_ ? std::min(limit, 2 * usual_) : std::max(1u, usual_ / 2);
+        }
+        return trying_;
+    }
+
+    void Timed(double updatesPerSecond) {
+        rates_[trying_] = updatesPerSecond;
+        if (trying_ != usual_ && updatesPerSecond > rates_[usual_]) usual_ = trying_;
+    }
+
+private:
+    std::int64_t cells_ = -1;
+    unsigned usual_ = 0;
+    unsigned trying_ = 1;
+    unsigned batches_ = 0;
+    bool up_ = false;
+    std::vector<double> rates_;  // cell updates a second, the latest for each count of threads
+};
+
 // Threads with fewer columns each than this spend more time meeting than relaxing.
 constexpr int kColumnsPerThread = 12;
 
@@ -269,7 +324,7 @@ int DeepestBlock(int rows) {
 struct RelaxPool::Crew {
     Crew(unsigned count, RelaxInstructions instructions)
         : threads(std::max(1u, count)), kernels(ChooseKernels(instructions)), progress(new Progress[threads]),
-          spins(threads <= RelaxThreads() ? 4000 : 20) {}
+          spins(threads <= RelaxThreads() ? 1000 : 20) {}
 
     // The batch that the threads are working on.
     FieldGrid* grid = nullptr;
@@ -280,6 +335,7 @@ struct RelaxPool::Crew {
     std::vector<int> cuts;           // run k is the columns cuts[k] .. cuts[k + 1] - 1
     std::vector<double> reciprocals;  // 1 / (8x) for each interior column x, correctly rounded
     std::unique_ptr<Workspace> work;
+    ThreadTuning tuning;
 
     const unsigned threads;
     const Kernels kernels;
@@ -342,17 +398,19 @@ struct RelaxPool::Crew {
         if (i1 <= i0) return;
         const int parity = schedule.Parity(t, x);
         const float* other = work->Half(x, 1 - parity);
-        const HalfColumn h{work->Half(x, parity),
-                           x > 0 ? work->Half(x - 1, parity) : nullptr,
-                           work->Half(x + 1, parity),
-                           other + parity,
-                           other + parity - 1,
-                           work->Relaxed(x, parity)};
-        if (x == 0) {
-            kernels.axis(h, i0, i1);
-        } else {
-            const auto interior = x <= kReciprocalColumns ? kernels.interior : kernels.beyond;
-            interior(h, i0, i1, static_cast<float>(8 * x), reciprocals[static_cast<std::size_t>(x)]);
+        const HalfColumn h{work->Half(x, parity), x > 0 ? work->Half(x - 1, parity) : nullptr,
+                           work->Half(x + 1, parity), other + parity, other + parity - 1};
+        const auto interior = x <= kReciprocalColumns ? kernels.interior : kernels.beyond;
+        const double eightX = static_cast<float>(8 * x);
+        for (const Workspace::Stretch& stretch : work->Stretches(x, parity)) {
+            const int lo = std::max(i0, stretch.begin);
+            const int hi = std::min(i1, stretch.end);
+            if (hi <= lo) continue;
+            if (x == 0) {
+                kernels.axis(h, lo, hi);
+            } else {
+                interior(h, lo, hi, eightX, reciprocals[static_cast<std::size_t>(x)]);
+            }
         }
     }
 
@@ -362,10 +420,19 @@ struct RelaxPool::Crew {
         const int rows = work->rows();
         for (int x = cuts[k]; x < x1; ++x) {
             const float* column = grid->column(x);
-            for (int y = 0; y < rows; ++y) {
-                work->Half(x, y & 1)[y >> 1] = column[y];
-                const bool relaxed = x < schedule.RelaxedColumns() && y >= 1 && y < rows - 1 && grid->p(x, y) <= 0;
-                work->Relaxed(x, y & 1)[y >> 1] = relaxed ? 0xFF : 0;
+            for (int y = 0; y < rows; ++y) work->Half(x, y & 1)[y >> 1] = column[y];
+            for (int parity = 0; parity < 2; ++parity) {
+                std::vector<Workspace::Stretch>& stretches = work->Stretches(x, parity);
+                stretches.clear();
+                if (x >= schedule.RelaxedColumns()) continue;
+                for (int y = parity; y < rows; y += 2) {
+                    if (y < 1 || y >= rows - 1 || grid->p(x, y) > 0) continue;
+                    if (!stretches.empty() && stretches.back().end == y >> 1) {
+                        ++stretches.back().end;
+                    } else {
+                        stretches.push_back({y >> 1, (y >> 1) + 1});
+                    }
+                }
             }
         }
     }
@@ -395,14 +462,23 @@ struct RelaxPool::Crew {
         const int xEnd = FirstNotBelow(Wall, g.xsize - 1);
         grid = &g;
         schedule = Schedule(xEnd, yEnd, sweeps);
-        used = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
+        const unsigned limit = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
+        used = tuning.Choose(limit, static_cast<std::int64_t>(xEnd) * yEnd);
+        // A block of depth d costs a run between two cuts w d column steps, whether it narrows them away or fills
+        // them in as its wedge; the first run, which narrows on one side only and fills no wedge, d (d - 1) / 2
+        // fewer, the last, which also fills its wedge, as many more. So the first run takes (d - 1) / 2 columns
+        // more than the others and the last as many fewer.
+        const double width = static_cast<double>(xEnd) / used;
+        const int deepest = DeepestBlock(yEnd + 1) - 1;  // steps beyond the first
+        const int shift = used > 1 ? std::min(deepest, static_cast<int>(width / 2)) / 2 : 0;
         cuts.resize(used + 1);
-        for (unsigned k = 0; k <= used; ++k)
-            cuts[k] = static_cast<int>(static_cast<std::int64_t>(xEnd) * k / used);
-        int beyondFirst = DeepestBlock(yEnd + 1) - 1;
+        cuts[0] = 0;
+        for (unsigned k = 1; k < used; ++k) cuts[k] = static_cast<int>(shift + width * k);
+        cuts[used] = xEnd;
+        int beyondFirst = deepest;
         for (unsigned k = 0; k < used && used > 1; ++k) {
-            const int width = cuts[k + 1] - cuts[k];
-            beyondFirst = std::min(beyondFirst, k == 0 || k + 1 == used ? width : width / 2);
+            const int run = cuts[k + 1] - cuts[k];
+            beyondFirst = std::min(beyondFirst, k == 0 || k + 1 == used ? run : run / 2);
         }
         depth = beyondFirst + 1;
         const std::int64_t steps = schedule.LastStep() - schedule.FirstStep() + 1;
@@ -449,9 +525,13 @@ void RelaxPool::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {
         crew.progress[k].wedges.Reset(-1);
     }
     crew.finished.Reset(0);
+    const auto start = std::chrono::steady_clock::now();
     crew.batch.Add();
     crew.Work(0);
     crew.finished.WaitFor(static_cast<int>(crew.threads) - 1, crew.spins);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed.count() > 0)
+        crew.tuning.Timed(static_cast<double>(Wall) * static_cast<double>(Ceil) * sweeps / elapsed.count());
 }
 
 void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
