@@ -266,9 +266,9 @@ struct alignas(64) Progress {
 };
 
 // How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
-// other gain less than they lose, and fewer do better. So every batch is timed, and every fourth one tries half or
-// twice the usual number of threads (in turn); the count that relaxed faster is kept. The results do not depend on
-// it, only the time does.
+// other gain less than they lose, and fewer do better. So every batch is timed, and every fourth one tries a
+// quarter fewer or a third more threads than usual (in turn); the count that relaxed faster is kept. On a quiet
+// machine that costs a few percent; the results do not depend on it, only the time does.
 class ThreadTuning {
 public:
     unsigned Choose(unsigned limit, std::int64_t cells) {
@@ -282,7 +282,7 @@ public:
         trying_ = usual_;
         if (++batches_ % 4 == 0) {
             up_ = !up_;
-            trying_ = up_ ? std::min(limit, 2 * usual_) : std::max(1u, usual_ / 2);
+            trying_ = up_ ? std::min(limit, std::max(usual_ + 1, usual_ * 4 / 3)) : std::max(1u, usual_ * 3 / 4);
         }
         return trying_;
     }
