@@ -10,11 +10,17 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #ifdef __linux__
+#include <climits>
+
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -224,6 +230,25 @@ inline void Pause() {
 #endif
 }
 
+// Sleeping until a count changes, and waking its sleepers. On Linux straight on the futex: the library's wait
+// would first yield the processor a few times more, which is what a waiter that has already spun must not do.
+void SleepWhile(std::atomic<int>& count, int value) {
+#ifdef __linux__
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    syscall(SYS_futex, reinterpret_cast<int*>(&count), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    count.wait(value, std::memory_order_acquire);
+#endif
+}
+
+void WakeAll(std::atomic<int>& count) {
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<int*>(&count), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    count.notify_all();
+#endif
+}
+
 // A count that one thread raises and others wait to see reach a value. The thread waited for is usually a few
 // microseconds from done, so a waiter spins a while; then it sleeps in the kernel until the count is raised (a
 // thread that takes that long has most likely lost its core to another program).
@@ -233,12 +258,12 @@ public:
 
     void Raise(int value) {
         value_.store(value, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) != 0) value_.notify_all();
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) WakeAll(value_);
     }
 
     void Add() {
         value_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) != 0) value_.notify_all();
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) WakeAll(value_);
     }
 
     void WaitFor(int target, int spins) {
@@ -249,7 +274,7 @@ public:
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         for (int value = value_.load(std::memory_order_seq_cst); value < target;
              value = value_.load(std::memory_order_seq_cst))
-            value_.wait(value, std::memory_order_acquire);
+            SleepWhile(value_, value);
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -266,19 +291,23 @@ struct alignas(64) Progress {
 };
 
 // How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
-// other gain less than they lose, and fewer do better. So every batch is timed, and every fourth one tries a
-// quarter fewer or a third more threads than usual (in turn); the count that relaxed faster is kept. On a quiet
-// machine that costs a few percent; the results do not depend on it, only the time does.
+// other gain less than they lose, and fewer do better. So every batch is timed. A room's first batches go with all
+// the threads, then half as many, and so on while that is no slower; after that every fourth batch tries a quarter
+// fewer or a third more threads than usual (in turn), and the count that relaxed faster is kept. On a quiet machine
+// that costs a few percent; the results do not depend on it, only the time does.
 class ThreadTuning {
 public:
     unsigned Choose(unsigned limit, std::int64_t cells) {
-        if (cells != cells_) {  // another room: what was measured no longer applies
+        if (cells != cells_ || limit != limit_) {  // another room: what was measured no longer applies
             cells_ = cells;
-            usual_ = 0;
-            rates_.clear();
+            limit_ = limit;
+            rates_.assign(limit + 1, 0.0);
+            usual_ = limit;
+            trying_ = limit;
+            halving_ = true;
+            return trying_;
         }
-        rates_.resize(limit + 1, 0.0);
-        if (usual_ == 0 || usual_ > limit) usual_ = limit;
+        if (halving_) return trying_;
         trying_ = usual_;
         if (++batches_ % 4 == 0) {
             up_ = !up_;
@@ -289,14 +318,22 @@ public:
 
     void Timed(double updatesPerSecond) {
         rates_[trying_] = updatesPerSecond;
+        if (halving_) {
+            if (updatesPerSecond >= rates_[usual_]) usual_ = trying_;
+            halving_ = trying_ > 1 && updatesPerSecond >= rates_[usual_];
+            trying_ = halving_ ? trying_ / 2 : usual_;
+            return;
+        }
         if (trying_ != usual_ && updatesPerSecond > rates_[usual_]) usual_ = trying_;
     }
 
 private:
     std::int64_t cells_ = -1;
-    unsigned usual_ = 0;
+    unsigned limit_ = 0;
+    unsigned usual_ = 1;
     unsigned trying_ = 1;
     unsigned batches_ = 0;
+    bool halving_ = false;
     bool up_ = false;
     std::vector<double> rates_;  // cell updates a second, the latest for each count of threads
 };
@@ -304,17 +341,17 @@ private:
 // Threads with fewer columns each than this spend more time meeting than relaxing.
 constexpr int kColumnsPerThread = 12;
 
-// Steps per block at most: as many as keep the columns of a run's skew, about 5 bytes a row each, within a quarter
-// of a megabyte.
+// Steps per block at most: as many as keep the columns of a run's skew, 4 bytes a row each, within a quarter of a
+// megabyte.
 int DeepestBlock(int rows) {
-    const int columns = (256 * 1024) / (5 * std::max(rows, 1));
+    const int columns = (256 * 1024) / (4 * std::max(rows, 1));
     return std::clamp(columns - 3, 1, 32);
 }
 
 }  // namespace
 
-// The batch is cut once into one run of columns per thread, equal in width (every column of the room takes the
-// same number of cell updates), and its steps go in blocks. In each block a thread first takes its run through
+// The batch is cut once into one run of columns per thread (every column of the room takes the same number of cell
+// updates, so the runs are of about equal width), and its steps go in blocks. In each block a thread first takes its run through
 // all the block's steps, narrowing by one column per step at every cut, so that it needs nothing from the runs
 // beside it; then it fills in the wedge left around the cut at its run's left edge, once the thread on its left
 // has finished that block's run. A thread starts its next block's run once the thread on its right has filled in
@@ -337,7 +374,7 @@ struct RelaxPool::Crew {
     std::unique_ptr<Workspace> work;
     ThreadTuning tuning;
 
-    const unsigned threads;
+    unsigned threads;  // the caller and its helpers
     const Kernels kernels;
     std::unique_ptr<Progress[]> progress;
     const int spins;  // a waiter spins a while only when every thread can have a core of its own
@@ -499,7 +536,14 @@ struct RelaxPool::Crew {
 RelaxPool::RelaxPool(unsigned threads, RelaxInstructions instructions)
     : crew_(std::make_unique<Crew>(threads, instructions)) {
     crew_->helpers.reserve(crew_->threads - 1);
-    for (unsigned k = 1; k < crew_->threads; ++k) crew_->helpers.emplace_back([crew = crew_.get(), k] { crew->Serve(k); });
+    for (unsigned k = 1; k < crew_->threads; ++k) {
+        try {
+            crew_->helpers.emplace_back([crew = crew_.get(), k] { crew->Serve(k); });
+        } catch (const std::system_error&) {
+            break;  // the system grants no more threads: those it did grant relax the same grid
+        }
+    }
+    crew_->threads = static_cast<unsigned>(crew_->helpers.size()) + 1;
 }
 
 RelaxPool::~RelaxPool() {
