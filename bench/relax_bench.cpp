@@ -109,7 +109,7 @@ void Fast(benchmark::State& state, int gridSize, unsigned threads, RelaxInstruct
     if (literalRates.count(gridSize) != 0) state.counters["vs_literal"] = rate / literalRates[gridSize];
     if (threads > 1 && singleThreadRates.count(gridSize) != 0)
         state.counters["vs_1_thread"] = rate / singleThreadRates[gridSize];
-    state.counters["threads"] = threads;
+    state.counters["threads"] = pool.LatestThreads();
 }
 
 }  // namespace

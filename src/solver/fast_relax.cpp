@@ -292,9 +292,9 @@ struct alignas(64) Progress {
 
 // How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
 // other gain less than they lose, and fewer do better. So every batch is timed. A room's first batches go with all
-// the threads, then half as many, and so on while that is no slower; after that every fourth batch tries a quarter
-// fewer or a third more threads than usual (in turn), and the count that relaxed faster is kept. On a quiet machine
-// that costs a few percent; the results do not depend on it, only the time does.
+// the threads, then half as many, and so on while that is clearly faster; after that every fourth batch tries a
+// quarter fewer or half as many more threads than usual (in turn), and the count that relaxed faster is kept. On a
+// quiet machine that costs a few percent; the results do not depend on it, only the time does.
 class ThreadTuning {
 public:
     unsigned Choose(unsigned limit, std::int64_t cells) {
@@ -311,7 +311,7 @@ public:
         trying_ = usual_;
         if (++batches_ % 4 == 0) {
             up_ = !up_;
-            trying_ = up_ ? std::min(limit, std::max(usual_ + 1, usual_ * 4 / 3)) : std::max(1u, usual_ * 3 / 4);
+            trying_ = up_ ? std::min(limit, std::max(usual_ + 1, usual_ * 3 / 2)) : std::max(1u, usual_ * 3 / 4);
         }
         return trying_;
     }
@@ -319,8 +319,11 @@ public:
     void Timed(double updatesPerSecond) {
         rates_[trying_] = updatesPerSecond;
         if (halving_) {
-            if (updatesPerSecond >= rates_[usual_]) usual_ = trying_;
-            halving_ = trying_ > 1 && updatesPerSecond >= rates_[usual_];
+            // Fewer threads must be clearly faster to be kept: a moment's load from elsewhere must not make a run
+            // start with too few.
+            const bool won = trying_ == usual_ || updatesPerSecond > 1.05 * rates_[usual_];
+            if (won) usual_ = trying_;
+            halving_ = won && trying_ > 1;
             trying_ = halving_ ? trying_ / 2 : usual_;
             return;
         }
@@ -553,6 +556,8 @@ RelaxPool::~RelaxPool() {
 }
 
 unsigned RelaxPool::threads() const { return crew_->threads; }
+
+unsigned RelaxPool::LatestThreads() const { return crew_->used; }
 
 void RelaxPool::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {
     Crew& crew = *crew_;

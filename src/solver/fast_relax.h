@@ -22,8 +22,8 @@ enum class RelaxInstructions { Widest, AvxDivide, Scalar };
 // batch and takes it through blocks of steps; it waits only for the threads on either side of it. The arithmetic
 // is that of RelaxSweep, operation by operation, in double precision with the same rounding points.
 //
-// Beyond the grids the pool holds a working copy of the potentials and one byte per cell (5 bytes a cell against
-// the grids' 8), kept from batch to batch.
+// Beyond the grids the pool holds a working copy of the potentials (4 bytes a cell against the grids' 8) and the
+// stretches of free cells of each column, kept from batch to batch.
 class RelaxPool {
 public:
     explicit RelaxPool(unsigned threads, RelaxInstructions instructions = RelaxInstructions::Widest);
@@ -35,6 +35,8 @@ public:
     void Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps);
 
     unsigned threads() const;
+    // How many of them relaxed the latest batch (fewer in a narrow room, or when the machine is busy).
+    unsigned LatestThreads() const;
 
 private:
     struct Crew;
