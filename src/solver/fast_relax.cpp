@@ -81,7 +81,8 @@ __attribute__((target("avx,fma"), always_inline)) inline void ByFoursFma(const H
 }
 
 // vdivpd is a correctly rounded division.
-__attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int i1, double eightX, double) {
+__attribute__((target("avx"))) void InteriorAvx(const HalfColumn& column, int i0, int i1, double eightX, double) {
+    const HalfColumn h = column;  // in registers: the stores cannot change it
     if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
     const __m256d quarter = _mm256_set1_pd(0.25);
     const __m256d divisor = _mm256_set1_pd(eightX);
@@ -98,8 +99,9 @@ __attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int
 }
 
 // As InteriorAvx, with the quotient by the reciprocal and its correction in place of the division.
-__attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& h, int i0, int i1, double eightX,
+__attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& column, int i0, int i1, double eightX,
                                                     double reciprocal) {
+    const HalfColumn h = column;
     if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
     const __m256d quarter = _mm256_set1_pd(0.25);
     const __m256d divisor = _mm256_set1_pd(eightX);
@@ -116,7 +118,8 @@ __attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& h, int i0,
     });
 }
 
-__attribute__((target("avx"))) void AxisAvx(const HalfColumn& h, int i0, int i1) {
+__attribute__((target("avx"))) void AxisAvx(const HalfColumn& column, int i0, int i1) {
+    const HalfColumn h = column;
     if (i1 - i0 < 4) return AxisScalar(h, i0, i1);
     const __m256d four = _mm256_set1_pd(4.0);
     const __m256d six = _mm256_set1_pd(6.0);
