@@ -464,6 +464,14 @@ struct RelaxPool::Crew {
         for (int x = cuts[k]; x < x1; ++x) {
             const float* column = grid->column(x);
             for (int y = 0; y < rows; ++y) work->Half(x, y & 1)[y >> 1] = column[y];
+        }
+    }
+
+    // The stretches of free cells, found by the caller before the threads start: finding them allocates, and a
+    // helper thread must not meet an allocation that fails.
+    void FindStretches() {
+        const int rows = work->rows();
+        for (int x = 0; x < work->columns(); ++x) {
             for (int parity = 0; parity < 2; ++parity) {
                 std::vector<Workspace::Stretch>& stretches = work->Stretches(x, parity);
                 stretches.clear();
@@ -535,6 +543,7 @@ struct RelaxPool::Crew {
             work.reset();
             work = std::make_unique<Workspace>(xEnd + 1, yEnd + 1);
         }
+        FindStretches();
         return true;
     }
 };
