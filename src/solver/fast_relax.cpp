@@ -515,16 +515,17 @@ struct RelaxPool::Crew {
         schedule = Schedule(xEnd, yEnd, sweeps);
         const unsigned limit = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
         used = tuning.Choose(limit, static_cast<std::int64_t>(xEnd) * yEnd);
-        // A block of depth d costs a run between two cuts w d column steps, whether it narrows them away or fills
-        // them in as its wedge; the first run, which narrows on one side only and fills no wedge, d (d - 1) / 2
-        // fewer, the last, which also fills its wedge, as many more. So the first run takes (d - 1) / 2 columns
-        // more than the others and the last as many fewer.
-        const double width = static_cast<double>(xEnd) / used;
+        // In a block of depth d a run between two cuts costs w d column steps, whether it narrows them away or
+        // fills them in as its wedge, and the wedge d (d - 1). A thread's wedge waits for the run on its left, and
+        // that run's next block waits for the wedge: so the run on the left of a wedge and the wedge together take
+        // what one thread's run and wedge take. The first run narrows on one side only and fills no wedge, the
+        // last fills its wedge; each thus gets (d - 1) / 2 columns fewer than the others.
         const int deepest = DeepestBlock(yEnd + 1) - 1;  // steps beyond the first
-        const int shift = used > 1 ? std::min(deepest, static_cast<int>(width / 2)) / 2 : 0;
+        const int shift = used > 2 ? std::min(deepest, xEnd / static_cast<int>(used) / 2) / 2 : 0;
+        const double width = static_cast<double>(xEnd + 2 * shift) / used;
         cuts.resize(used + 1);
         cuts[0] = 0;
-        for (unsigned k = 1; k < used; ++k) cuts[k] = static_cast<int>(shift + width * k);
+        for (unsigned k = 1; k < used; ++k) cuts[k] = static_cast<int>(width * k - shift);
         cuts[used] = xEnd;
         int beyondFirst = deepest;
         for (unsigned k = 0; k < used && used > 1; ++k) {
