@@ -294,10 +294,12 @@ struct alignas(64) Progress {
 };
 
 // How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
-// other gain less than they lose, and fewer do better. So every batch is timed. A room's first batches go with all
-// the threads, then half as many, and so on while that is clearly faster; after that every fourth batch tries a
-// quarter fewer or half as many more threads than usual (in turn), and the count that relaxed faster is kept. On a
-// quiet machine that costs a few percent; the results do not depend on it, only the time does.
+// other gain less than they lose, and fewer do better. So every batch is timed, but a room's first few, which fill
+// the working copy's memory and find the processors idle and slow. After them a room's batches go with all the
+// threads, then half as many, and so on while that is much faster; after that every fourth batch tries twice or
+// three quarters the usual number of threads (in turn). A batch's time varies by some percent from one to the
+// next, so another count is kept only when its batch was clearly faster than the usual count's latest. On a quiet
+// machine this costs a few percent; the results do not depend on it, only the time does.
 class ThreadTuning {
 public:
     unsigned Choose(unsigned limit, std::int64_t cells) {
@@ -307,30 +309,42 @@ public:
             rates_.assign(limit + 1, 0.0);
             usual_ = limit;
             trying_ = limit;
+            cold_ = 3;
             halving_ = true;
             return trying_;
         }
-        if (halving_) return trying_;
-        trying_ = usual_;
-        if (++batches_ % 4 == 0) {
-            up_ = !up_;
-            trying_ = up_ ? std::min(limit, std::max(usual_ + 1, usual_ * 3 / 2)) : std::max(1u, usual_ * 3 / 4);
+        if (cold_ == 0 && !halving_) {
+            trying_ = usual_;
+            if (++batches_ % 4 == 0) {
+                up_ = !up_;
+                trying_ = up_ ? std::min(limit, 2 * usual_) : std::max(1u, usual_ * 3 / 4);
+            }
         }
         return trying_;
     }
 
     void Timed(double updatesPerSecond) {
-        rates_[trying_] = updatesPerSecond;
-        if (halving_) {
-            // Fewer threads must be clearly faster to be kept: a moment's load from elsewhere must not make a run
-            // start with too few.
-            const bool won = trying_ == usual_ || updatesPerSecond > 1.05 * rates_[usual_];
-            if (won) usual_ = trying_;
-            halving_ = won && trying_ > 1;
-            trying_ = halving_ ? trying_ / 2 : usual_;
+        if (cold_ > 0) {
+            --cold_;
             return;
         }
-        if (trying_ != usual_ && updatesPerSecond > rates_[usual_]) usual_ = trying_;
+        rates_[trying_] = updatesPerSecond;
+        if (halving_) {
+            if (trying_ == usual_) {
+                trying_ = usual_ / 2;
+            } else if (rates_[trying_] > 1.25 * rates_[usual_]) {
+                usual_ = trying_;
+                trying_ = usual_ / 2;
+            } else {
+                trying_ = 0;
+            }
+            if (trying_ == 0) {
+                halving_ = false;
+                trying_ = usual_;
+            }
+            return;
+        }
+        if (rates_[trying_] > 1.1 * rates_[usual_]) usual_ = trying_;
     }
 
 private:
@@ -339,6 +353,7 @@ private:
     unsigned usual_ = 1;
     unsigned trying_ = 1;
     unsigned batches_ = 0;
+    int cold_ = 0;  // batches still to go before timing them
     bool halving_ = false;
     bool up_ = false;
     std::vector<double> rates_;  // cell updates a second, the latest for each count of threads
