@@ -111,11 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Neighbours chosen so that the radial term (R - L) / 392 puts the sum exactly halfway between two floats, where
-// a multiplication by the reciprocal of 392 would land one double off the tie and round the other way. Column 49
+// a plain multiplication by the reciprocal of 392 would land one double off the tie and round the other way (the
+// kernel's reciprocal with its fused correction must not, nor the vector division, nor the scalar). Column 49
 // has four cells to relax, rows 2 to 8, enough for a full vector; rows 2 and 6 have the chosen upper and lower
 // neighbours, every other cell is a conductor, so that every sweep gives them the same value; it takes a batch of
 // several sweeps before the steps relax more than one cell of a column at once.
-TEST(FastRelaxation, DividesByEightXRatherThanMultiplyingByItsReciprocal) {
+TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) {
     const float L = 0x1.98p-16f;
     const float R = 0x1.6746dp+9f;
     const float U = -0x1.6746dp+9f;

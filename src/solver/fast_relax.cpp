@@ -371,14 +371,14 @@ int DeepestBlock(int rows) {
 
 }  // namespace
 
-// The batch is cut once into one run of columns per thread (every column of the room takes the same number of cell
-// updates, so the runs are of about equal width), and its steps go in blocks. In each block a thread first takes its run through
-// all the block's steps, narrowing by one column per step at every cut, so that it needs nothing from the runs
-// beside it; then it fills in the wedge left around the cut at its run's left edge, once the thread on its left
-// has finished that block's run. A thread starts its next block's run once the thread on its right has filled in
-// its wedge. So each thread waits only on its two neighbours, and keeps its own columns in its own cache from
-// block to block and pass to pass. Within a run the steps go skewed, step j on the column j behind step 0, so
-// that the few columns being worked on stay in the cache.
+// The batch is cut once into one run of columns per thread, of equal width but for the first and the last (see
+// Plan), and its steps go in blocks. In each block a thread first takes its run through all the block's steps,
+// narrowing by one column per step at every cut, so that it needs nothing from the runs beside it; then it fills
+// in the wedge left around the cut at its run's left edge, once the thread on its left has finished that block's
+// run. A thread starts its next block's run once the thread on its right has filled in its wedge. So each thread
+// waits only on its two neighbours, and keeps its own columns in its own cache from block to block and pass to
+// pass. Within a run the steps go skewed, step j on the column j behind step 0, so that the few columns being
+// worked on stay in the cache.
 struct RelaxPool::Crew {
     Crew(unsigned count, RelaxInstructions instructions)
         : threads(std::max(1u, count)), kernels(ChooseKernels(instructions)), progress(new Progress[threads]),
