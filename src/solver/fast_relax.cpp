@@ -530,26 +530,6 @@ struct RelaxPool::Crew {
         schedule = Schedule(xEnd, yEnd, sweeps);
         const unsigned limit = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
         used = tuning.Choose(limit, static_cast<std::int64_t>(xEnd) * yEnd);
-        // In a block of depth d a run between two cuts costs w d column steps, whether it narrows them away or
-        // fills them in as its wedge, and the wedge d (d - 1). A thread's wedge waits for the run on its left, and
-        // that run's next block waits for the wedge: so the run on the left of a wedge and the wedge together take
-        // what one thread's run and wedge take. The first run narrows on one side only and fills no wedge, the
-        // last fills its wedge; each thus gets (d - 1) / 2 columns fewer than the others.
-        const int deepest = DeepestBlock(yEnd + 1) - 1;  // steps beyond the first
-        const int shift = used > 2 ? std::min(deepest, xEnd / static_cast<int>(used) / 2) / 2 : 0;
-        const double width = static_cast<double>(xEnd + 2 * shift) / used;
-        cuts.resize(used + 1);
-        cuts[0] = 0;
-        for (unsigned k = 1; k < used; ++k) cuts[k] = static_cast<int>(width * k - shift);
-        cuts[used] = xEnd;
-        int beyondFirst = deepest;
-        for (unsigned k = 0; k < used && used > 1; ++k) {
-            const int run = cuts[k + 1] - cuts[k];
-            beyondFirst = std::min(beyondFirst, k == 0 || k + 1 == used ? run : run / 2);
-        }
-        depth = beyondFirst + 1;
-        const std::int64_t steps = schedule.LastStep() - schedule.FirstStep() + 1;
-        blocks = static_cast<int>((steps + depth - 1) / depth);
         reciprocals.resize(static_cast<std::size_t>(xEnd) + 1);
         for (int x = 1; x <= xEnd; ++x) {
             const double eightX = static_cast<float>(8 * x);
@@ -560,6 +540,45 @@ struct RelaxPool::Crew {
             work = std::make_unique<Workspace>(xEnd + 1, yEnd + 1);
         }
         FindStretches();
+        // The runs take equal shares of the work, a column's work being its free cells and a dozen more for each
+        // stretch of them (conductors are not relaxed). In a block of depth d a run between two cuts costs w d
+        // column steps, whether it narrows them away or fills them in as its wedge, and the wedge d (d - 1). A
+        // thread's wedge waits for the run on its left, and that run's next block waits for the wedge: so the run
+        // on the left of a wedge and the wedge together take what one thread's run and wedge take. The first run
+        // narrows on one side only and fills no wedge, the last fills its wedge; each thus gets (d - 1) / 2
+        // columns' work less than the others.
+        std::vector<std::int64_t> before(static_cast<std::size_t>(xEnd) + 1, 0);  // the work of the columns left of x
+        for (int x = 0; x < xEnd; ++x) {
+            std::int64_t cost = 0;
+            for (int parity = 0; parity < 2; ++parity)
+                for (const Workspace::Stretch& stretch : work->Stretches(x, parity)) cost += stretch.end - stretch.begin + 12;
+            before[static_cast<std::size_t>(x) + 1] = before[static_cast<std::size_t>(x)] + cost;
+        }
+        const double total = static_cast<double>(before[static_cast<std::size_t>(xEnd)]);
+        const int deepest = DeepestBlock(yEnd + 1) - 1;  // steps beyond the first
+        const int shift = used > 2 ? std::min(deepest, xEnd / static_cast<int>(used) / 2) / 2 : 0;
+        const double less = total / std::max(xEnd, 1) * shift;
+        const double share = (total + 2 * less) / used;
+        cuts.resize(used + 1);
+        cuts[0] = 0;
+        int x = 0;
+        for (unsigned k = 1; k < used; ++k) {
+            if (total > 0) {
+                while (x < xEnd && static_cast<double>(before[static_cast<std::size_t>(x)]) < share * k - less) ++x;
+            } else {
+                x = static_cast<int>(static_cast<std::int64_t>(xEnd) * k / used);
+            }
+            cuts[k] = x;
+        }
+        cuts[used] = xEnd;
+        int beyondFirst = deepest;
+        for (unsigned k = 0; k < used && used > 1; ++k) {
+            const int run = cuts[k + 1] - cuts[k];
+            beyondFirst = std::min(beyondFirst, k == 0 || k + 1 == used ? run : run / 2);
+        }
+        depth = beyondFirst + 1;
+        const std::int64_t steps = schedule.LastStep() - schedule.FirstStep() + 1;
+        blocks = static_cast<int>((steps + depth - 1) / depth);
         return true;
     }
 };
