@@ -20,7 +20,7 @@
 #include "report/pass_report.h"
 #include "report/result_files.h"
 #include "solver/charge.h"
-#include "solver/relax_kernel.h"
+#include "solver/relaxer.h"
 #include "solver/stress.h"
 
 namespace {
@@ -91,13 +91,14 @@ void WholePass(benchmark::State& state, int gridSize) {
     const InTemporaryFolder here;
     ResultFiles files;
     PassState pass;
+    Relaxer relaxer(RelaxKernel::Fast);
     // The console lines go nowhere, as if to a terminal nobody reads; the benchmark's report keeps stdout.
     std::fflush(stdout);
     const int console = dup(1);
     const int nowhere = open("/dev/null", O_WRONLY);
     dup2(nowhere, 1);
     for (auto _ : state) {
-        RelaxWith(RelaxKernel::Fast, room.grid, room.cells.Wall, room.cells.Ceil, pass.CountInc);
+        relaxer.Relax(room.grid, room.cells.Wall, room.cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
         pass.Take(PassResults(ContourCharge(room.grid, room.cells), room.cells, room.Lfac, pass.Cap1));
         ReportPass(pass);
@@ -113,7 +114,7 @@ void WholePass(benchmark::State& state, int gridSize) {
 
 void TablesOnly(benchmark::State& state, int gridSize) {
     PassRoom room = MakeRoom(gridSize);
-    RelaxWith(RelaxKernel::Fast, room.grid, room.cells.Wall, room.cells.Ceil, 1000);
+    Relaxer(RelaxKernel::Fast).Relax(room.grid, room.cells.Wall, room.cells.Ceil, 1000);
     const InTemporaryFolder here;
     ResultFiles files;
     PassState pass;

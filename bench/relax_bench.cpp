@@ -96,18 +96,23 @@ void Literal(benchmark::State& state, int gridSize) {
 }
 
 // The fast kernel is timed on the program's own batch of 1000 sweeps: its steps fill up and drain at the start
-// and end of every batch, and that belongs in the figure.
-void Fast(benchmark::State& state, int gridSize, unsigned threads) {
+// and end of every batch, and that belongs in the figure. Its pool of threads is made once, as the program does.
+void Fast(benchmark::State& state, int gridSize, unsigned threads, RelaxInstructions instructions) {
     Room& room = PaintedRoom(gridSize);
-    const double rate = TimeSweeps(state, room, 1000, [threads](Room& r, int sweeps) {
-        FastRelaxSweeps(r.grid, r.cells.Wall, r.cells.Ceil, sweeps, threads);
+    RelaxPool pool(threads, instructions);
+    // A run's first passes settle how many threads the machine rewards; time the passes after them.
+    for (int pass = 0; pass < (threads > 1 ? 8 : 0); ++pass)
+        pool.Relax(room.grid, room.cells.Wall, room.cells.Ceil, 1000);
+    const double rate = TimeSweeps(state, room, 1000, [&pool](Room& r, int sweeps) {
+        pool.Relax(r.grid, r.cells.Wall, r.cells.Ceil, sweeps);
     });
-    if (threads == 1) singleThreadRates[gridSize] = rate;
-    if (threads == RelaxThreads()) fastRates[gridSize] = rate;
+    const bool widest = instructions == RelaxInstructions::Widest;
+    if (threads == 1 && widest) singleThreadRates[gridSize] = rate;
+    if (threads == RelaxThreads() && widest) fastRates[gridSize] = rate;
     if (literalRates.count(gridSize) != 0) state.counters["vs_literal"] = rate / literalRates[gridSize];
     if (threads > 1 && singleThreadRates.count(gridSize) != 0)
         state.counters["vs_1_thread"] = rate / singleThreadRates[gridSize];
-    state.counters["threads"] = threads;
+    state.counters["threads"] = pool.LatestThreads();
 }
 
 // The converged solve's red-black sweeps in double precision, timed over a fixed number of them from the painted
@@ -138,13 +143,17 @@ int main(int argc, char** argv) {
     // Two seconds or more of each, so that a moment's load from other programs weighs little.
     const unsigned all = RelaxThreads();
     auto timed = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2); };
-    for (int gridSize : {200, 500, 1000, 2000}) {
+    for (int gridSize : {200, 300, 500, 1000, 2000}) {
         const std::string size = std::to_string(gridSize);
         timed(benchmark::RegisterBenchmark(("Literal/" + size).c_str(), Literal, gridSize));
-        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u));
+        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u,
+                                           RelaxInstructions::Widest));
+        // What the fused correction gains over the vector division that the program uses.
+        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread_fused").c_str(), Fast, gridSize, 1u,
+                                           RelaxInstructions::FusedReciprocal));
         if (all > 1)
             timed(benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
-                                               gridSize, all));
+                                               gridSize, all, RelaxInstructions::Widest));
         timed(benchmark::RegisterBenchmark(("Converged/" + size + "/" + std::to_string(all) + "_threads").c_str(),
                                            Converged, gridSize, all));
     }

@@ -62,7 +62,8 @@ void PrintTo(const Room& r, std::ostream* os) { *os << r.Wall << " by " << r.Cei
 class FastRelaxation : public testing::TestWithParam<Room> {};
 
 // The fast kernel must leave every bit of the grid as the literal sweeps do, whatever the batch length and
-// however many threads share it, more threads than cores included, and on the scalar path too.
+// however many threads share it, more threads than cores included, with each kind of instructions: the reciprocal
+// and its fused correction, the vector division, plain scalar code.
 TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
     const Room& room = GetParam();
     const unsigned most = RelaxThreads() + 3;
@@ -76,10 +77,14 @@ TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
             FastRelaxSweeps(fast, room.Wall, room.Ceil, sweeps, threads);
             EXPECT_EQ(Difference(literal, fast), "") << sweeps << " sweeps on " << threads << " threads";
         }
-        for (unsigned threads : {1u, 3u}) {
-            FieldGrid scalar = start;
-            FastRelaxSweeps(scalar, room.Wall, room.Ceil, sweeps, threads, RelaxInstructions::Scalar);
-            EXPECT_EQ(Difference(literal, scalar), "") << sweeps << " scalar sweeps on " << threads << " threads";
+        for (RelaxInstructions instructions : {RelaxInstructions::FusedReciprocal, RelaxInstructions::Scalar}) {
+            for (unsigned threads : {1u, 3u}) {
+                FieldGrid other = start;
+                FastRelaxSweeps(other, room.Wall, room.Ceil, sweeps, threads, instructions);
+                EXPECT_EQ(Difference(literal, other), "")
+                    << sweeps << " sweeps on " << threads << " threads, "
+                    << (instructions == RelaxInstructions::Scalar ? "scalar" : "fused reciprocal");
+            }
         }
     }
 }
@@ -106,11 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Neighbours chosen so that the radial term (R - L) / 392 puts the sum exactly halfway between two floats, where
-// a multiplication by the reciprocal of 392 would land one double off the tie and round the other way. Column 49
+// a plain multiplication by the reciprocal of 392 would land one double off the tie and round the other way (the
+// kernel's reciprocal with its fused correction must not, nor the vector division, nor the scalar). Column 49
 // has four cells to relax, rows 2 to 8, enough for a full vector; rows 2 and 6 have the chosen upper and lower
 // neighbours, every other cell is a conductor, so that every sweep gives them the same value; it takes a batch of
 // several sweeps before the steps relax more than one cell of a column at once.
-TEST(FastRelaxation, DividesByEightXRatherThanMultiplyingByItsReciprocal) {
+TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) {
     const float L = 0x1.98p-16f;
     const float R = 0x1.6746dp+9f;
     const float U = -0x1.6746dp+9f;
@@ -129,23 +135,37 @@ TEST(FastRelaxation, DividesByEightXRatherThanMultiplyingByItsReciprocal) {
     for (int k = 0; k < 10; ++k) RelaxSweep(literal, 60, 12);
     EXPECT_EQ(literal.a(49, 2), correctlyRounded);
     EXPECT_EQ(literal.a(49, 6), correctlyRounded);
-    for (RelaxInstructions instructions : {RelaxInstructions::Widest, RelaxInstructions::Scalar}) {
+    for (RelaxInstructions instructions :
+         {RelaxInstructions::Widest, RelaxInstructions::FusedReciprocal, RelaxInstructions::AvxDivide,
+          RelaxInstructions::Scalar}) {
         FieldGrid fast = start;
         FastRelaxSweeps(fast, 60, 12, 10, 1, instructions);
         EXPECT_EQ(Difference(literal, fast), "");
     }
 }
 
-// Pass after pass the fast batches carry on from each other exactly as the literal ones do.
-TEST(FastRelaxBatch, ContinuesFromThePreviousBatch) {
-    const FieldGrid start = RandomGrid(41, 53, 5);
-    FieldGrid literal = start;
-    FieldGrid fast = start;
+// One pool relaxes pass after pass, as a run does: each batch carries on from the one before exactly as the
+// literal sweeps do, and a pool that has relaxed one room relaxes another of a different size as well.
+TEST(RelaxPool, CarriesOnFromBatchToBatchAndFromRoomToRoom) {
+    RelaxPool pool(4);
+    const struct {
+        float Wall;
+        float Ceil;
+    } rooms[] = {{97, 41}, {13, 9}, {230, 180}};
+    FieldGrid literal = RandomGrid(61, 53, 5);
+    FieldGrid fast = literal;
     for (int batch = 0; batch < 3; ++batch) {
-        RelaxSweeps(literal, 41, 53, 25);
-        FastRelaxSweeps(fast, 41, 53, 25, 2);
+        for (int k = 0; k < 25; ++k) RelaxSweep(literal, 61, 53);
+        pool.Relax(fast, 61, 53, 25);
     }
     EXPECT_EQ(Difference(literal, fast), "");
+    for (const auto& room : rooms) {
+        literal = RandomGrid(room.Wall, room.Ceil, 11);
+        fast = literal;
+        for (int k = 0; k < 30; ++k) RelaxSweep(literal, room.Wall, room.Ceil);
+        pool.Relax(fast, room.Wall, room.Ceil, 30);
+        EXPECT_EQ(Difference(literal, fast), "") << room.Wall << " by " << room.Ceil;
+    }
 }
 
 }  // namespace

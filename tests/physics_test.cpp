@@ -15,7 +15,7 @@
 #include "solver/charge.h"
 #include "solver/fast_relax.h"
 #include "solver/relax.h"
-#include "solver/relax_kernel.h"
+#include "solver/relaxer.h"
 #include "solver/stress.h"
 #include "test_helpers.h"
 
@@ -47,7 +47,7 @@ Figures WorkedExampleIn(int MultD) {
     FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
     const float Lfac = PaintElectrodes(LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)), grid);
     MarkGaussContour(c, grid);
-    RelaxWith(RelaxKernel::Fast, grid, c.Wall, c.Ceil, 7000);
+    Relaxer(RelaxKernel::Fast).Relax(grid, c.Wall, c.Ceil, 7000);
     f.pass = PassResults(ContourCharge(grid, c), c, Lfac, 1e-15f);
     const StressField stress = ComputeStress(grid, c);
     f.StressMax = stress.StressMax;

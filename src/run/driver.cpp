@@ -10,6 +10,7 @@
 #include "run/final_wait.h"
 #include "run/run_stages.h"
 #include "solver/charge.h"
+#include "solver/relaxer.h"
 #include "solver/stress.h"
 
 namespace {
@@ -32,10 +33,11 @@ int RunCalculator(RelaxKernel kernel) {
     FieldGrid& grid = room.grid;
     ResultFiles files;
     DumpCellKinds(files, grid, cells);
+    Relaxer relaxer(kernel);  // the fast kernel's threads, kept for the whole run
     PassState pass;
     TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
     do {
-        RelaxWith(kernel, grid, cells.Wall, cells.Ceil, pass.CountInc);
+        relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
         pass.Take(PassResults(ContourCharge(grid, cells), cells, room.Lfac, pass.Cap1));
         timeToGo.Clear();

@@ -1,15 +1,27 @@
 #include "solver/fast_relax.h"
 
+#include "solver/reciprocal_quotient.h"
 #include "solver/relax.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <climits>
+
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -18,50 +30,63 @@
 
 namespace {
 
-// The cells of one colour of one column that a step relaxes, i0 .. i1 - 1 of its half column. up[i] and down[i]
-// are the rows above and below centre[i], which lie in the other half.
+// The cells of one colour of one column that a step relaxes, i0 .. i1 - 1 of its half column, every one of them
+// free (the kernels store without looking). up[i] and down[i] are the rows above and below centre[i], which lie
+// in the other half.
 struct HalfColumn {
     float* centre;
     const float* left;
     const float* right;
     const float* up;
     const float* down;
-    const unsigned char* relaxed;  // 0xFF where the cell is relaxed, 0 where it keeps its potential
 };
 
 // Operation for operation the arithmetic of RelaxSweep: the sum left, right, up, down in double, times 0.25,
 // rounded to float; then that float plus (right - left) / 8x in double, rounded again.
-void InteriorScalar(const HalfColumn& h, int i0, int i1, double eightX) {
+void InteriorScalar(const HalfColumn& h, int i0, int i1, double eightX, double) {
     for (int i = i0; i < i1; ++i) {
         const double left = h.left[i];
         const double right = h.right[i];
         const float mean = static_cast<float>(0.25 * (left + right + h.up[i] + h.down[i]));
-        const float value = static_cast<float>(mean + (right - left) / eightX);
-        if (h.relaxed[i] != 0) h.centre[i] = value;
+        h.centre[i] = static_cast<float>(mean + (right - left) / eightX);
     }
 }
 
 void AxisScalar(const HalfColumn& h, int i0, int i1) {
-    for (int i = i0; i < i1; ++i) {
-        const float value = static_cast<float>((4.0 * h.right[i] + h.down[i] + h.up[i]) / 6);
-        if (h.relaxed[i] != 0) h.centre[i] = value;
-    }
+    for (int i = i0; i < i1; ++i) h.centre[i] = static_cast<float>((4.0 * h.right[i] + h.down[i] + h.up[i]) / 6);
 }
 
 #ifdef TCFREQ_X86
-// Four cells at a time, each lane doing exactly the scalar operations; vdivpd is a correctly rounded division.
-__attribute__((target("avx"))) inline void StoreRelaxed(const HalfColumn& h, int i, __m128 value) {
-    int flags = 0;
-    std::memcpy(&flags, h.relaxed + i, sizeof flags);
-    const __m128 take = _mm_castsi128_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(flags)));
-    _mm_storeu_ps(h.centre + i, _mm_blendv_ps(_mm_loadu_ps(h.centre + i), value, take));
+// Four cells at a time, each lane doing exactly the scalar operations. A stretch whose length is not a multiple of
+// four ends with four cells that overlap the ones before: those are relaxed again to the same values, since a step
+// reads no cell that it writes.
+template <class Four>
+__attribute__((target("avx"), always_inline)) inline void ByFours(const HalfColumn& h, int i0, int i1, Four four) {
+    for (int i = i0;; i += 4) {
+        if (i > i1 - 4) i = i1 - 4;
+        _mm_storeu_ps(h.centre + i, four(i));
+        if (i == i1 - 4) return;
+    }
 }
 
-__attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int i1, double eightX) {
+// The same for the kernel with fused operations (a function may inline only what needs no more of the processor).
+template <class Four>
+__attribute__((target("avx,fma"), always_inline)) inline void ByFoursFma(const HalfColumn& h, int i0, int i1,
+                                                                          Four four) {
+    for (int i = i0;; i += 4) {
+        if (i > i1 - 4) i = i1 - 4;
+        _mm_storeu_ps(h.centre + i, four(i));
+        if (i == i1 - 4) return;
+    }
+}
+
+// vdivpd is a correctly rounded division.
+__attribute__((target("avx"))) void InteriorAvx(const HalfColumn& column, int i0, int i1, double eightX, double) {
+    const HalfColumn h = column;  // in registers: the stores cannot change it
+    if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
     const __m256d quarter = _mm256_set1_pd(0.25);
     const __m256d divisor = _mm256_set1_pd(eightX);
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
+    ByFours(h, i0, i1, [&](int i) __attribute__((target("avx"), always_inline)) {
         const __m256d left = _mm256_cvtps_pd(_mm_loadu_ps(h.left + i));
         const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
         const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
@@ -69,37 +94,61 @@ __attribute__((target("avx"))) void InteriorAvx(const HalfColumn& h, int i0, int
         const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(left, right), up), down);
         const __m128 mean = _mm256_cvtpd_ps(_mm256_mul_pd(quarter, sum));
         const __m256d radial = _mm256_div_pd(_mm256_sub_pd(right, left), divisor);
-        StoreRelaxed(h, i, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial)));
-    }
-    InteriorScalar(h, i, i1, eightX);
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial));
+    });
 }
 
-__attribute__((target("avx"))) void AxisAvx(const HalfColumn& h, int i0, int i1) {
+// As InteriorAvx, with the quotient by the reciprocal and its correction in place of the division.
+__attribute__((target("avx,fma"))) void InteriorFma(const HalfColumn& column, int i0, int i1, double eightX,
+                                                    double reciprocal) {
+    const HalfColumn h = column;
+    if (i1 - i0 < 4) return InteriorScalar(h, i0, i1, eightX, 0);
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const __m256d divisor = _mm256_set1_pd(eightX);
+    const __m256d y = _mm256_set1_pd(reciprocal);
+    ByFoursFma(h, i0, i1, [&](int i) __attribute__((target("avx,fma"), always_inline)) {
+        const __m256d left = _mm256_cvtps_pd(_mm_loadu_ps(h.left + i));
+        const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
+        const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
+        const __m256d down = _mm256_cvtps_pd(_mm_loadu_ps(h.down + i));
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(left, right), up), down);
+        const __m128 mean = _mm256_cvtpd_ps(_mm256_mul_pd(quarter, sum));
+        const __m256d radial = QuotientByReciprocal(_mm256_sub_pd(right, left), divisor, y);
+        return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(mean), radial));
+    });
+}
+
+__attribute__((target("avx"))) void AxisAvx(const HalfColumn& column, int i0, int i1) {
+    const HalfColumn h = column;
+    if (i1 - i0 < 4) return AxisScalar(h, i0, i1);
     const __m256d four = _mm256_set1_pd(4.0);
     const __m256d six = _mm256_set1_pd(6.0);
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
+    ByFours(h, i0, i1, [&](int i) __attribute__((target("avx"), always_inline)) {
         const __m256d right = _mm256_cvtps_pd(_mm_loadu_ps(h.right + i));
         const __m256d up = _mm256_cvtps_pd(_mm_loadu_ps(h.up + i));
         const __m256d down = _mm256_cvtps_pd(_mm_loadu_ps(h.down + i));
         const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four, right), down), up);
-        StoreRelaxed(h, i, _mm256_cvtpd_ps(_mm256_div_pd(sum, six)));
-    }
-    AxisScalar(h, i, i1);
+        return _mm256_cvtpd_ps(_mm256_div_pd(sum, six));
+    });
 }
 #endif
 
 struct Kernels {
-    void (*interior)(const HalfColumn&, int, int, double);
+    // Interior columns up to kReciprocalColumns, interior columns beyond them, and the axis.
+    void (*interior)(const HalfColumn&, int, int, double, double);
+    void (*beyond)(const HalfColumn&, int, int, double, double);
     void (*axis)(const HalfColumn&, int, int);
 };
 
 Kernels ChooseKernels(RelaxInstructions instructions) {
 #ifdef TCFREQ_X86
-    if (instructions == RelaxInstructions::Widest && __builtin_cpu_supports("avx")) return {InteriorAvx, AxisAvx};
+    const bool avx = __builtin_cpu_supports("avx");
+    if (instructions == RelaxInstructions::FusedReciprocal && avx && __builtin_cpu_supports("fma"))
+        return {InteriorFma, InteriorAvx, AxisAvx};
+    if (instructions != RelaxInstructions::Scalar && avx) return {InteriorAvx, InteriorAvx, AxisAvx};
 #endif
     (void)instructions;
-    return {InteriorScalar, AxisScalar};
+    return {InteriorScalar, InteriorScalar, AxisScalar};
 }
 
 // The first n >= 1 that the sweep's strict bound n < bound stops at (compared in floating point, as the sweep
@@ -110,18 +159,28 @@ int FirstNotBelow(float bound, int limit) {
     return n;
 }
 
-// The potentials of the relaxed region and its border for the duration of a batch: each column as its even rows
-// then its odd rows, so that every step's cells of a column are contiguous.
+// The potentials of the relaxed region and its border while a batch runs: each column as its even rows then its
+// odd rows, so that every step's cells of a column are contiguous. Beside them, for each half column, the stretches
+// of free cells that the sweep relaxes (conductors and the room's edges keep their potentials, and the kernels
+// never store to them).
 class Workspace {
 public:
-    Workspace(int columns, int rows)
-        : columns_(columns), rows_(rows), half_(((rows + 1) / 2 + 15) / 16 * 16),
-          values_(new float[Size()]), relaxed_(new unsigned char[Size()]) {}
+    struct Stretch {
+        int begin;
+        int end;
+    };
 
+    Workspace(int columns, int rows)
+        : columns_(columns), rows_(rows), half_(((rows + 1) / 2 + 15) / 16 * 16), values_(new float[Size()]),
+          stretches_(2 * static_cast<std::size_t>(columns)) {}
+
+    bool Fits(int columns, int rows) const { return columns == columns_ && rows == rows_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     float* Half(int x, int parity) { return values_.get() + Offset(x, parity); }
-    unsigned char* Relaxed(int x, int parity) { return relaxed_.get() + Offset(x, parity); }
+    std::vector<Stretch>& Stretches(int x, int parity) {
+        return stretches_[2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(parity)];
+    }
 
 private:
     std::size_t Size() const { return 2 * static_cast<std::size_t>(columns_) * static_cast<std::size_t>(half_); }
@@ -133,7 +192,7 @@ private:
     int rows_;
     int half_;
     std::unique_ptr<float[]> values_;
-    std::unique_ptr<unsigned char[]> relaxed_;
+    std::vector<std::vector<Stretch>> stretches_;
 };
 
 // Which cells each step relaxes. Cell (x, y) takes its updates at steps d, d + 2, ..., d + 2 (sweeps - 1), with
@@ -174,128 +233,207 @@ inline void Pause() {
 #endif
 }
 
-// Every thread waits here for all the others after each phase of a block. Phases are short, so the waiters spin
-// a while before they sleep; when there are more threads than cores they go to sleep almost at once.
-class StepBarrier {
-public:
-    StepBarrier(unsigned threads, bool spin) : threads_(threads), spins_(spin ? 20000 : 50) {}
+// Sleeping until a count changes, and waking its sleepers. On Linux straight on the futex: the library's wait
+// would first yield the processor a few times more, which is what a waiter that has already spun must not do.
+void SleepWhile(std::atomic<int>& count, int value) {
+#ifdef __linux__
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    syscall(SYS_futex, reinterpret_cast<int*>(&count), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    count.wait(value, std::memory_order_acquire);
+#endif
+}
 
-    void ArriveAndWait() {
-        const unsigned generation = generation_.load(std::memory_order_relaxed);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_) {
-            arrived_.store(0, std::memory_order_relaxed);
-            generation_.store(generation + 1, std::memory_order_release);
-            generation_.notify_all();
-            return;
+void WakeAll(std::atomic<int>& count) {
+#ifdef __linux__
+    syscall(SYS_futex, reinterpret_cast<int*>(&count), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    count.notify_all();
+#endif
+}
+
+// A count that one thread raises and others wait to see reach a value. The thread waited for is usually a few
+// microseconds from done, so a waiter spins a while; then it sleeps in the kernel until the count is raised (a
+// thread that takes that long has most likely lost its core to another program).
+class Signal {
+public:
+    void Reset(int value) { value_.store(value, std::memory_order_relaxed); }
+
+    void Raise(int value) {
+        value_.store(value, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) WakeAll(value_);
+    }
+
+    void Add() {
+        value_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) != 0) WakeAll(value_);
+    }
+
+    void WaitFor(int target, int spins) {
+        for (int spin = 0; spin < spins; ++spin) {
+            if (value_.load(std::memory_order_acquire) >= target) return;
+            Pause();
         }
-        for (int spin = 0; spin < spins_; ++spin) {
-            if (generation_.load(std::memory_order_acquire) != generation) return;
-            // A long wait usually means a thread of ours lost its core to another program: offer it ours.
-            if (spin < 1000) {
-                Pause();
-            } else {
-                std::this_thread::yield();
-            }
-        }
-        while (generation_.load(std::memory_order_acquire) == generation)
-            generation_.wait(generation, std::memory_order_acquire);
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        for (int value = value_.load(std::memory_order_seq_cst); value < target;
+             value = value_.load(std::memory_order_seq_cst))
+            SleepWhile(value_, value);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
 private:
-    alignas(64) std::atomic<unsigned> arrived_{0};
-    alignas(64) std::atomic<unsigned> generation_{0};
-    unsigned threads_;
-    int spins_;
+    std::atomic<int> value_{0};
+    std::atomic<int> sleepers_{0};
 };
 
-// The steps go in blocks of a few. For a block the relaxed columns are cut into runs, two per thread, with equal
-// work at the block's middle step. First every run is taken through all the block's steps, narrowing by one column
-// per step at every cut, so that it needs nothing from the runs beside it; then the wedges left around the cuts
-// are filled in. Threads take the next run or wedge as they come free, so that one which loses its core for a
-// while holds the others up less. Within a run the steps go skewed, step j on the column j behind step 0, so that
-// the few columns being worked on stay in the cache.
-class Relaxation {
+// How far one thread has come in the batch: the blocks whose run and whose wedge it has finished (its copying in
+// counts as wedge 0). Each on a cache line of its own, so that raising one does not disturb the others.
+struct alignas(64) Progress {
+    Signal runs;
+    alignas(64) Signal wedges;
+};
+
+// How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
+// other gain less than they lose, and fewer do better. So every batch is timed, but a room's first few, which fill
+// the working copy's memory and find the processors idle and slow. After them a room's batches go with all the
+// threads, then half as many, and so on while that is much faster; after that every fourth batch tries twice or
+// three quarters the usual number of threads (in turn). A batch's time varies by some percent from one to the
+// next, so another count is kept only when its batch was clearly faster than the usual count's latest. On a quiet
+// machine this costs a few percent; the results do not depend on it, only the time does.
+class ThreadTuning {
 public:
-    static constexpr int kRunsPerThread = 2;
-
-    Relaxation(FieldGrid& grid, const Schedule& schedule, Workspace& work, Kernels kernels, unsigned threads)
-        : grid_(grid), schedule_(schedule), work_(work), kernels_(kernels), threads_(threads),
-          barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
-          runs_(threads == 1 ? 1 : static_cast<int>(threads) * kRunsPerThread),
-          deepest_(DeepestBlock(work.rows())) {}
-
-    void Run(unsigned thread) {
-        CopyIn(thread);
-        barrier_.ArriveAndWait();
-        std::vector<int> cuts(static_cast<std::size_t>(runs_) + 1);
-        std::vector<std::int64_t> work(static_cast<std::size_t>(schedule_.RelaxedColumns()) + 1);
-        for (std::int64_t t0 = schedule_.FirstStep(); t0 <= schedule_.LastStep();) {
-            const int steps = PlanBlock(t0, cuts, work);
-            if (runs_ == 1) {
-                RelaxRun(0, t0, steps, cuts);
-            } else {
-                for (int run = nextRun_.fetch_add(1); run < runs_; run = nextRun_.fetch_add(1))
-                    RelaxRun(run, t0, steps, cuts);
-                barrier_.ArriveAndWait();
-                if (thread == 0) nextRun_.store(0, std::memory_order_relaxed);
-                for (int cut = nextCut_.fetch_add(1) + 1; cut < runs_; cut = nextCut_.fetch_add(1) + 1)
-                    RelaxWedge(t0, steps, cuts[static_cast<std::size_t>(cut)]);
-                barrier_.ArriveAndWait();
-                if (thread == 0) nextCut_.store(0, std::memory_order_relaxed);
-            }
-            t0 += steps;
+    unsigned Choose(unsigned limit, std::int64_t cells) {
+        if (cells != cells_ || limit != limit_) {  // another room: what was measured no longer applies
+            cells_ = cells;
+            limit_ = limit;
+            rates_.assign(limit + 1, 0.0);
+            usual_ = limit;
+            trying_ = limit;
+            cold_ = 3;
+            halving_ = true;
+            return trying_;
         }
-        CopyOut(thread);
+        if (cold_ == 0 && !halving_) {
+            trying_ = usual_;
+            if (++batches_ % 4 == 0) {
+                up_ = !up_;
+                trying_ = up_ ? std::min(limit, 2 * usual_) : std::max(1u, usual_ * 3 / 4);
+            }
+        }
+        return trying_;
+    }
+
+    void Timed(double updatesPerSecond) {
+        if (cold_ > 0) {
+            --cold_;
+            return;
+        }
+        rates_[trying_] = updatesPerSecond;
+        if (halving_) {
+            if (trying_ == usual_) {
+                trying_ = usual_ / 2;
+            } else if (rates_[trying_] > 1.25 * rates_[usual_]) {
+                usual_ = trying_;
+                trying_ = usual_ / 2;
+            } else {
+                trying_ = 0;
+            }
+            if (trying_ == 0) {
+                halving_ = false;
+                trying_ = usual_;
+            }
+            return;
+        }
+        if (rates_[trying_] > 1.1 * rates_[usual_]) usual_ = trying_;
     }
 
 private:
-    // Steps per block when the runs are wide enough: as many as keep the columns of the skew, about 5 bytes a row
-    // each, within a quarter of a megabyte.
-    static int DeepestBlock(int rows) {
-        const int columns = (256 * 1024) / (5 * std::max(rows, 1));
-        return std::clamp(columns - 3, 1, 32);
-    }
+    std::int64_t cells_ = -1;
+    unsigned limit_ = 0;
+    unsigned usual_ = 1;
+    unsigned trying_ = 1;
+    unsigned batches_ = 0;
+    int cold_ = 0;  // batches still to go before timing them
+    bool halving_ = false;
+    bool up_ = false;
+    std::vector<double> rates_;  // cell updates a second, the latest for each count of threads
+};
 
-    // Cuts the relaxed columns into runs [cuts[k], cuts[k + 1]) and returns the block's number of steps, which the
-    // narrowest run bounds: a run between two cuts narrows by two columns a step, one at the edge by one.
-    int PlanBlock(std::int64_t t0, std::vector<int>& cuts, std::vector<std::int64_t>& work) const {
-        const unsigned runs = static_cast<unsigned>(runs_);
-        const int columns = schedule_.RelaxedColumns();
-        const std::int64_t middle = std::min(t0 + deepest_ / 2, schedule_.LastStep());
-        work[0] = 0;
-        for (int x = 0; x < columns; ++x) {
-            int i0 = 0;
-            int i1 = 0;
-            schedule_.Span(middle, x, i0, i1);
-            work[static_cast<std::size_t>(x) + 1] = work[static_cast<std::size_t>(x)] + (i1 - i0);
-        }
-        const std::int64_t total = work[static_cast<std::size_t>(columns)];
-        cuts[0] = 0;
-        int x = 0;
-        for (unsigned k = 1; k < runs; ++k) {
-            if (total > 0) {
-                const std::int64_t share = total * k / runs;
-                while (x < columns && work[static_cast<std::size_t>(x)] < share) ++x;
-            } else {
-                x = static_cast<int>(static_cast<std::int64_t>(columns) * k / runs);
+// Threads with fewer columns each than this spend more time meeting than relaxing.
+constexpr int kColumnsPerThread = 12;
+
+// Steps per block at most: as many as keep the columns of a run's skew, 4 bytes a row each, within a quarter of a
+// megabyte.
+int DeepestBlock(int rows) {
+    const int columns = (256 * 1024) / (4 * std::max(rows, 1));
+    return std::clamp(columns - 3, 1, 32);
+}
+
+}  // namespace
+
+// The batch is cut once into one run of columns per thread, of equal width but for the first and the last (see
+// Plan), and its steps go in blocks. In each block a thread first takes its run through all the block's steps,
+// narrowing by one column per step at every cut, so that it needs nothing from the runs beside it; then it fills
+// in the wedge left around the cut at its run's left edge, once the thread on its left has finished that block's
+// run. A thread starts its next block's run once the thread on its right has filled in its wedge. So each thread
+// waits only on its two neighbours, and keeps its own columns in its own cache from block to block and pass to
+// pass. Within a run the steps go skewed, step j on the column j behind step 0, so that the few columns being
+// worked on stay in the cache.
+struct RelaxPool::Crew {
+    Crew(unsigned count, RelaxInstructions instructions)
+        : threads(std::max(1u, count)), kernels(ChooseKernels(instructions)), progress(new Progress[threads]),
+          spins(threads <= RelaxThreads() ? 1000 : 20) {}
+
+    // The batch that the threads are working on.
+    FieldGrid* grid = nullptr;
+    Schedule schedule{0, 0, 0};
+    unsigned used = 1;  // threads that relax; the others only see the batch go by
+    int depth = 1;      // steps per block
+    int blocks = 0;
+    std::vector<int> cuts;           // run k is the columns cuts[k] .. cuts[k + 1] - 1
+    std::vector<double> reciprocals;  // 1 / (8x) for each interior column x, correctly rounded
+    std::unique_ptr<Workspace> work;
+    ThreadTuning tuning;
+
+    unsigned threads;  // the caller and its helpers
+    const Kernels kernels;
+    std::unique_ptr<Progress[]> progress;
+    const int spins;  // a waiter spins a while only when every thread can have a core of its own
+    Signal batch;     // raised for each batch, and once more to end the threads
+    Signal finished;  // helpers done with the batch
+    bool ending = false;
+    std::vector<std::thread> helpers;
+
+    // Thread k's part of the batch: copy in its columns, relax its run and wedge block by block, copy out.
+    void Work(unsigned k) {
+        if (k >= used) return;
+        const bool left = k > 0;
+        const bool right = k + 1 < used;
+        CopyIn(k);
+        progress[k].wedges.Raise(0);
+        for (int b = 1; b <= blocks; ++b) {
+            const std::int64_t t0 = schedule.FirstStep() + static_cast<std::int64_t>(b - 1) * depth;
+            const int steps = static_cast<int>(std::min<std::int64_t>(depth, schedule.LastStep() - t0 + 1));
+            if (right) progress[k + 1].wedges.WaitFor(b - 1, spins);
+            if (left && b == 1) progress[k - 1].wedges.WaitFor(0, spins);
+            RelaxRun(k, t0, steps);
+            progress[k].runs.Raise(b);
+            if (left) {
+                progress[k - 1].runs.WaitFor(b, spins);
+                RelaxWedge(t0, steps, cuts[k]);
             }
-            cuts[k] = x;
+            progress[k].wedges.Raise(b);
         }
-        cuts[runs] = columns;
-        int depth = deepest_ - 1;  // steps beyond the first
-        for (unsigned k = 0; k < runs && runs > 1; ++k) {
-            const int width = cuts[k + 1] - cuts[k];
-            depth = std::min(depth, k == 0 || k + 1 == runs ? width : width / 2);
-        }
-        return static_cast<int>(std::min<std::int64_t>(depth + 1, schedule_.LastStep() - t0 + 1));
+        if (right) progress[k + 1].wedges.WaitFor(blocks, spins);
+        CopyOut(k);
     }
 
     // One run through the block, skewed: at position s, step t0 + j relaxes column s - j.
-    void RelaxRun(int run, std::int64_t t0, int steps, const std::vector<int>& cuts) {
-        const int lo = cuts[static_cast<std::size_t>(run)];
-        const int hi = cuts[static_cast<std::size_t>(run) + 1];
-        const int narrowsLeft = run > 0 ? 1 : 0;
-        const int narrowsRight = run + 1 < runs_ ? 1 : 0;
+    void RelaxRun(unsigned k, std::int64_t t0, int steps) {
+        const int lo = cuts[k];
+        const int hi = cuts[k + 1];
+        const int narrowsLeft = k > 0 ? 1 : 0;
+        const int narrowsRight = k + 1 < used ? 1 : 0;
         for (int s = lo; s < hi + steps - 1; ++s) {
             for (int j = 0; j < steps; ++j) {
                 const int x = s - j;
@@ -314,96 +452,196 @@ private:
     void RelaxColumn(std::int64_t t, int x) {
         int i0 = 0;
         int i1 = 0;
-        schedule_.Span(t, x, i0, i1);
+        schedule.Span(t, x, i0, i1);
         if (i1 <= i0) return;
-        const int parity = schedule_.Parity(t, x);
-        const float* other = work_.Half(x, 1 - parity);
-        const HalfColumn h{work_.Half(x, parity),
-                           x > 0 ? work_.Half(x - 1, parity) : nullptr,
-                           work_.Half(x + 1, parity),
-                           other + parity,
-                           other + parity - 1,
-                           work_.Relaxed(x, parity)};
-        if (x == 0) {
-            kernels_.axis(h, i0, i1);
-        } else {
-            kernels_.interior(h, i0, i1, static_cast<float>(8 * x));
-        }
-    }
-
-    // This thread's share of the columns for copying in and out.
-    void Columns(unsigned thread, int columns, int& x0, int& x1) const {
-        x0 = static_cast<int>(static_cast<std::int64_t>(columns) * thread / threads_);
-        x1 = static_cast<int>(static_cast<std::int64_t>(columns) * (thread + 1) / threads_);
-    }
-
-    void CopyIn(unsigned thread) {
-        int x0 = 0;
-        int x1 = 0;
-        Columns(thread, work_.columns(), x0, x1);
-        const int rows = work_.rows();
-        for (int x = x0; x < x1; ++x) {
-            const float* column = grid_.column(x);
-            for (int y = 0; y < rows; ++y) {
-                work_.Half(x, y & 1)[y >> 1] = column[y];
-                const bool relaxed = x < schedule_.RelaxedColumns() && y >= 1 && y < rows - 1 && grid_.p(x, y) <= 0;
-                work_.Relaxed(x, y & 1)[y >> 1] = relaxed ? 0xFF : 0;
+        const int parity = schedule.Parity(t, x);
+        const float* other = work->Half(x, 1 - parity);
+        const HalfColumn h{work->Half(x, parity), x > 0 ? work->Half(x - 1, parity) : nullptr,
+                           work->Half(x + 1, parity), other + parity, other + parity - 1};
+        const auto interior = x <= kReciprocalColumns ? kernels.interior : kernels.beyond;
+        const double eightX = static_cast<float>(8 * x);
+        for (const Workspace::Stretch& stretch : work->Stretches(x, parity)) {
+            const int lo = std::max(i0, stretch.begin);
+            const int hi = std::min(i1, stretch.end);
+            if (hi <= lo) continue;
+            if (x == 0) {
+                kernels.axis(h, lo, hi);
+            } else {
+                interior(h, lo, hi, eightX, reciprocals[static_cast<std::size_t>(x)]);
             }
         }
     }
 
-    void CopyOut(unsigned thread) {
-        int x0 = 0;
-        int x1 = 0;
-        Columns(thread, schedule_.RelaxedColumns(), x0, x1);
-        const int rows = work_.rows();
-        for (int x = x0; x < x1; ++x) {
-            float* column = grid_.column(x);
-            for (int y = 1; y < rows - 1; ++y) column[y] = work_.Half(x, y & 1)[y >> 1];
+    // Thread k copies its run's columns, and the last thread the wall's column beside them too.
+    void CopyIn(unsigned k) {
+        const int x1 = k + 1 == used ? work->columns() : cuts[k + 1];
+        const int rows = work->rows();
+        for (int x = cuts[k]; x < x1; ++x) {
+            const float* column = grid->column(x);
+            for (int y = 0; y < rows; ++y) work->Half(x, y & 1)[y >> 1] = column[y];
         }
     }
 
-    FieldGrid& grid_;
-    const Schedule& schedule_;
-    Workspace& work_;
-    Kernels kernels_;
-    unsigned threads_;
-    StepBarrier barrier_;
-    int runs_;
-    int deepest_;
-    alignas(64) std::atomic<int> nextRun_{0};
-    alignas(64) std::atomic<int> nextCut_{0};
+    // The stretches of free cells, found by the caller before the threads start: finding them allocates, and a
+    // helper thread must not meet an allocation that fails.
+    void FindStretches() {
+        const int rows = work->rows();
+        for (int x = 0; x < work->columns(); ++x) {
+            for (int parity = 0; parity < 2; ++parity) {
+                std::vector<Workspace::Stretch>& stretches = work->Stretches(x, parity);
+                stretches.clear();
+                if (x >= schedule.RelaxedColumns()) continue;
+                for (int y = parity; y < rows; y += 2) {
+                    if (y < 1 || y >= rows - 1 || grid->p(x, y) > 0) continue;
+                    if (!stretches.empty() && stretches.back().end == y >> 1) {
+                        ++stretches.back().end;
+                    } else {
+                        stretches.push_back({y >> 1, (y >> 1) + 1});
+                    }
+                }
+            }
+        }
+    }
+
+    void CopyOut(unsigned k) {
+        const int rows = work->rows();
+        for (int x = cuts[k]; x < cuts[k + 1]; ++x) {
+            float* column = grid->column(x);
+            for (int y = 1; y < rows - 1; ++y) column[y] = work->Half(x, y & 1)[y >> 1];
+        }
+    }
+
+    void Serve(unsigned k) {
+        for (int seen = 1;; ++seen) {
+            batch.WaitFor(seen, spins);
+            if (ending) return;
+            Work(k);
+            finished.Add();
+        }
+    }
+
+    // Lays out the batch: threads, cuts, the depth of the blocks. False when there is nothing to relax.
+    bool Plan(FieldGrid& g, float Wall, float Ceil, int sweeps) {
+        if (sweeps <= 0) return false;
+        const int yEnd = FirstNotBelow(Ceil, g.ysize - 1);
+        if (yEnd <= 1) return false;
+        const int xEnd = FirstNotBelow(Wall, g.xsize - 1);
+        grid = &g;
+        schedule = Schedule(xEnd, yEnd, sweeps);
+        const unsigned limit = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
+        used = tuning.Choose(limit, static_cast<std::int64_t>(xEnd) * yEnd);
+        reciprocals.resize(static_cast<std::size_t>(xEnd) + 1);
+        for (int x = 1; x <= xEnd; ++x) {
+            const double eightX = static_cast<float>(8 * x);
+            reciprocals[static_cast<std::size_t>(x)] = 1 / eightX;
+        }
+        if (!work || !work->Fits(xEnd + 1, yEnd + 1)) {
+            work.reset();
+            work = std::make_unique<Workspace>(xEnd + 1, yEnd + 1);
+        }
+        FindStretches();
+        // The runs take equal shares of the work, a column's work being its free cells and a dozen more for each
+        // stretch of them (conductors are not relaxed). In a block of depth d a run between two cuts costs w d
+        // column steps, whether it narrows them away or fills them in as its wedge, and the wedge d (d - 1). A
+        // thread's wedge waits for the run on its left, and that run's next block waits for the wedge: so the run
+        // on the left of a wedge and the wedge together take what one thread's run and wedge take. The first run
+        // narrows on one side only and fills no wedge, the last fills its wedge; each thus gets (d - 1) / 2
+        // columns' work less than the others.
+        std::vector<std::int64_t> before(static_cast<std::size_t>(xEnd) + 1, 0);  // the work of the columns left of x
+        for (int x = 0; x < xEnd; ++x) {
+            std::int64_t cost = 0;
+            for (int parity = 0; parity < 2; ++parity)
+                for (const Workspace::Stretch& stretch : work->Stretches(x, parity)) cost += stretch.end - stretch.begin + 12;
+            before[static_cast<std::size_t>(x) + 1] = before[static_cast<std::size_t>(x)] + cost;
+        }
+        const double total = static_cast<double>(before[static_cast<std::size_t>(xEnd)]);
+        const int deepest = DeepestBlock(yEnd + 1) - 1;  // steps beyond the first
+        const int shift = used > 2 ? std::min(deepest, xEnd / static_cast<int>(used) / 2) / 2 : 0;
+        const double less = total / std::max(xEnd, 1) * shift;
+        const double share = (total + 2 * less) / used;
+        cuts.resize(used + 1);
+        cuts[0] = 0;
+        int x = 0;
+        for (unsigned k = 1; k < used; ++k) {
+            if (total > 0) {
+                while (x < xEnd && static_cast<double>(before[static_cast<std::size_t>(x)]) < share * k - less) ++x;
+            } else {
+                x = static_cast<int>(static_cast<std::int64_t>(xEnd) * k / used);
+            }
+            cuts[k] = x;
+        }
+        cuts[used] = xEnd;
+        int beyondFirst = deepest;
+        for (unsigned k = 0; k < used && used > 1; ++k) {
+            const int run = cuts[k + 1] - cuts[k];
+            beyondFirst = std::min(beyondFirst, k == 0 || k + 1 == used ? run : run / 2);
+        }
+        depth = beyondFirst + 1;
+        const std::int64_t steps = schedule.LastStep() - schedule.FirstStep() + 1;
+        blocks = static_cast<int>((steps + depth - 1) / depth);
+        return true;
+    }
 };
 
-}  // namespace
+RelaxPool::RelaxPool(unsigned threads, RelaxInstructions instructions)
+    : crew_(std::make_unique<Crew>(threads, instructions)) {
+    crew_->helpers.reserve(crew_->threads - 1);
+    for (unsigned k = 1; k < crew_->threads; ++k) {
+        try {
+            crew_->helpers.emplace_back([crew = crew_.get(), k] { crew->Serve(k); });
+        } catch (const std::system_error&) {
+            break;  // the system grants no more threads: those it did grant relax the same grid
+        }
+    }
+    crew_->threads = static_cast<unsigned>(crew_->helpers.size()) + 1;
+}
 
-void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
-                     RelaxInstructions instructions) {
-    if (sweeps <= 0) return;
-    const int yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
-    if (yEnd <= 1) return;
-    const int xEnd = FirstNotBelow(Wall, grid.xsize - 1);
-    // Threads with fewer columns each than this spend more time meeting than relaxing.
-    constexpr int kColumnsPerThread = 12;
-    threads = std::clamp(threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
+RelaxPool::~RelaxPool() {
+    crew_->ending = true;
+    crew_->batch.Add();
+    for (std::thread& helper : crew_->helpers) helper.join();
+}
 
-    const Schedule schedule(xEnd, yEnd, sweeps);
-    std::unique_ptr<Workspace> held;
+unsigned RelaxPool::threads() const { return crew_->threads; }
+
+unsigned RelaxPool::LatestThreads() const { return crew_->used; }
+
+void RelaxPool::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {
+    Crew& crew = *crew_;
     try {
-        held = std::make_unique<Workspace>(xEnd + 1, yEnd + 1);
+        if (!crew.Plan(grid, Wall, Ceil, sweeps)) return;
     } catch (const std::bad_alloc&) {
         // No room for the working copy: the literal sweeps give the same grid, only slower.
+        crew.work.reset();
         for (int k = 0; k < sweeps; ++k) RelaxSweep(grid, Wall, Ceil);
         return;
     }
-    Workspace& work = *held;
-    Relaxation relaxation(grid, schedule, work, ChooseKernels(instructions), threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned thread = 1; thread < threads; ++thread)
-        helpers.emplace_back([&relaxation, thread] { relaxation.Run(thread); });
-    relaxation.Run(0);
-    for (std::thread& helper : helpers) helper.join();
+    for (unsigned k = 0; k < crew.threads; ++k) {
+        crew.progress[k].runs.Reset(-1);
+        crew.progress[k].wedges.Reset(-1);
+    }
+    crew.finished.Reset(0);
+    const auto start = std::chrono::steady_clock::now();
+    crew.batch.Add();
+    crew.Work(0);
+    crew.finished.WaitFor(static_cast<int>(crew.threads) - 1, crew.spins);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed.count() > 0)
+        crew.tuning.Timed(static_cast<double>(Wall) * static_cast<double>(Ceil) * sweeps / elapsed.count());
 }
 
-unsigned RelaxThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
+                     RelaxInstructions instructions) {
+    RelaxPool pool(threads, instructions);
+    pool.Relax(grid, Wall, Ceil, sweeps);
+}
+
+unsigned RelaxThreads() {
+#ifdef __linux__
+    // The processors this program may run on, which a container or taskset may make fewer than the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
