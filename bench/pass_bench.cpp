@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "core/coil_answers.h"
+#include "worked_example.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
 #include "grid/electrodes.h"
@@ -24,27 +24,6 @@
 #include "solver/stress.h"
 
 namespace {
-
-CoilAnswers WorkedExampleAnswers(float gridSize) {
-    CoilAnswers a{};
-    a.Acc = gridSize;
-    a.MultD = 3;
-    a.BareOrTerminated = 2;
-    a.Ceil = 96;
-    a.Wall = 60;
-    a.PriH = 10;
-    a.PriD0 = 8;
-    a.PriD = 24;
-    a.PriH1 = 14;
-    a.SecB = 12;
-    a.SecD = 4.5f;
-    a.SecL = 20;
-    a.SecIndmH = 25;
-    a.TermCordD = 4;
-    a.TermD = 12;
-    a.TermV = 1;
-    return a;
-}
 
 struct PassRoom {
     CoilCells cells;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/coil_answers.h"
+#include "worked_example.h"
 #include "core/coil_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
@@ -16,31 +16,6 @@
 #include "solver/relax.h"
 
 namespace {
-
-// The worked example as the dialogue leaves it, in inches: a 4.5 by 20 inch secondary 12 inches above the floor
-// under a toroid of 12 inches by 4, a flat primary of 8 to 24 inches at 10 to 14 inches, in a room 96 inches high
-// with its walls 60 inches from the axis.
-CoilAnswers WorkedExample(float gridSize) {
-    CoilAnswers a{};
-    a.Acc = gridSize;
-    a.MultD = 3;
-    a.BareOrTerminated = 2;
-    a.Ceil = 96;
-    a.Wall = 60;
-    a.PriH = 10;
-    a.PriD0 = 8;
-    a.PriD = 24;
-    a.PriH1 = 14;
-    a.SecB = 12;
-    a.SecD = 4.5f;
-    a.SecL = 20;
-    a.SecIndmH = 25;
-    a.TermH = 0;  // on top of the winding
-    a.TermCordD = 4;
-    a.TermD = 12;
-    a.TermV = 1;
-    return a;
-}
 
 struct Room {
     CoilCells cells;
@@ -55,7 +30,7 @@ Room& PaintedRoom(int gridSize) {
     auto found = rooms.find(gridSize);
     if (found != rooms.end()) return found->second;
     Room room;
-    room.cells = ScaleToGrid(WorkedExample(static_cast<float>(gridSize)));
+    room.cells = ScaleToGrid(WorkedExampleAnswers(static_cast<float>(gridSize)));
     room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
     PaintElectrodes(LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize), room.grid);
     MarkGaussContour(room.cells, room.grid);
