@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "test_helpers.h"
 
 namespace {
 
-// The whole worked example, run to its stop at grid size 100, by the program and by a build of it that relaxes with
-// the literal sweeps: the console and every result file must match byte for byte.
-TEST(WorkedExample, RunsToTheSameResultsAsWithTheLiteralSweeps) {
+struct WholeRun {
+    const char* name;
+    std::string answers;
+};
+
+class FastKernelRun : public testing::TestWithParam<WholeRun> {};
+
+// A whole run to its stop, by the program and by a build of it that relaxes with the literal sweeps: the console
+// and every result file must match byte for byte.
+TEST_P(FastKernelRun, GivesTheSameResultsAsTheLiteralSweeps) {
     ScratchFolder fast;
     ScratchFolder literal;
-    fast.Write("input.txt", WorkedAnswers());
-    literal.Write("input.txt", WorkedAnswers());
+    fast.Write("input.txt", GetParam().answers);
+    literal.Write("input.txt", GetParam().answers);
     RunOptions options;
     options.timeoutSeconds = 120;
     const ProgramRun fastRun = RunProgram(fast.path, options);
@@ -31,5 +37,14 @@ TEST(WorkedExample, RunsToTheSameResultsAsWithTheLiteralSweeps) {
         EXPECT_TRUE(fast.Read(file) == expected) << file << " differs";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExample, FastKernelRun,
+    testing::Values(
+        WholeRun{"InInchesAtGridSize100", WorkedAnswers()},
+        // The worked example turned bare, in millimetres: another unit, another profile, no terminal.
+        WholeRun{"BareInMillimetres", "100\n1\n1\n2438.4\n1524\n254\n203.2\n609.6\n355.6\n0\n0\n304.8\n114.3\n508\n"
+                                      "25\n1\n1\n"}),
+    [](const testing::TestParamInfo<WholeRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

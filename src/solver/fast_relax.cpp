@@ -373,7 +373,9 @@ int DeepestBlock(int rows) {
 
 // The batch is cut once into one run of columns per thread, of equal width but for the first and the last (see
 // Plan), and its steps go in blocks. In each block a thread first takes its run through all the block's steps,
-// narrowing by one column per step at every cut, so that it needs nothing from the runs beside it; then it fills
+// narrowing by one column per step at every cut, so that it needs nothing from the runs beside it (a column's
+// update at step t reads its neighbours' values of step t - 1, one column to either side: after j steps of the
+// block only the columns at least j from a cut have had all they need from their own run); then it fills
 // in the wedge left around the cut at its run's left edge, once the thread on its left has finished that block's
 // run. A thread starts its next block's run once the thread on its right has filled in its wedge. So each thread
 // waits only on its two neighbours, and keeps its own columns in its own cache from block to block and pass to
@@ -455,6 +457,8 @@ struct RelaxPool::Crew {
         schedule.Span(t, x, i0, i1);
         if (i1 <= i0) return;
         const int parity = schedule.Parity(t, x);
+        // Element i of this half is row 2i + parity. The row above, 2i + parity + 1, lies in the other half at
+        // element i + parity, the row below at i + parity - 1.
         const float* other = work->Half(x, 1 - parity);
         const HalfColumn h{work->Half(x, parity), x > 0 ? work->Half(x - 1, parity) : nullptr,
                            work->Half(x + 1, parity), other + parity, other + parity - 1};
