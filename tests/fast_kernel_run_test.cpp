@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "test_helpers.h"
@@ -10,6 +11,8 @@ struct WholeRun {
     const char* name;
     std::string answers;
 };
+
+void PrintTo(const WholeRun& run, std::ostream* out) { *out << run.name; }
 
 class FastKernelRun : public testing::TestWithParam<WholeRun> {};
 
