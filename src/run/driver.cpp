@@ -4,6 +4,7 @@
 #include "core/pass_state.h"
 #include "grid/field_grid.h"
 #include "report/grid_dumps.h"
+#include "report/pass_tables.h"
 #include "report/pass_report.h"
 #include "report/result_files.h"
 #include "report/time_to_go_line.h"
@@ -11,19 +12,6 @@
 #include "run/run_stages.h"
 #include "solver/charge.h"
 #include "solver/relaxer.h"
-#include "solver/stress.h"
-
-namespace {
-
-// The tables of the pass; returns the largest stress, which the next pass line shows.
-float WritePassTables(ResultFiles& files, const FieldGrid& grid, const CoilCells& cells) {
-    DumpPotentials(files, grid, cells);
-    const StressField stress = ComputeStress(grid, cells);
-    DumpStress(files, stress);
-    return stress.StressMax;
-}
-
-}  // namespace
 
 int RunCalculator(RelaxKernel kernel) {
     PrintBanner();
@@ -34,19 +22,22 @@ int RunCalculator(RelaxKernel kernel) {
     ResultFiles files;
     DumpCellKinds(files, grid, cells);
     Relaxer relaxer(kernel);  // the fast kernel's threads, kept for the whole run
+    PassTables tables(files, cells);  // each pass's tables are written while the next one relaxes
     PassState pass;
     TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
     do {
         relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
         pass.Take(PassResults(ContourCharge(grid, cells), cells, room.Lfac, pass.Cap1));
+        pass.StressMax = tables.Finish();  // the previous pass's, shown on this pass's report
         timeToGo.Clear();
         ReportPass(pass);
         pass.Cap1 = pass.Cap;
-        pass.StressMax = WritePassTables(files, grid, cells);
+        tables.Begin(grid);
         StopIfNotFinite(pass);
         timeToGo.AfterPass(pass.Erp);
     } while (!Settled(pass));
+    tables.Finish();
     timeToGo.Clear();
     WaitForKey();
     return 0;
