@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "solver/relax.h"
 #include "solver/spin_barrier.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,14 +18,6 @@
 #endif
 
 namespace {
-
-// The first n >= 1 that the sweep's strict bound n < bound stops at (compared in floating point, as the sweep
-// does), kept inside the grid.
-int FirstNotBelow(float bound, int limit) {
-    int n = 1;
-    while (n < bound && n < limit) ++n;
-    return n;
-}
 
 // A run of relaxed cells i0 .. i1 - 1 of a half column (rows 2i + parity).
 struct Span {

@@ -151,14 +151,6 @@ Kernels ChooseKernels(RelaxInstructions instructions) {
     return {InteriorScalar, InteriorScalar, AxisScalar};
 }
 
-// The first n >= 1 that the sweep's strict bound n < bound stops at (compared in floating point, as the sweep
-// does), kept inside the grid.
-int FirstNotBelow(float bound, int limit) {
-    int n = 1;
-    while (n < bound && n < limit) ++n;
-    return n;
-}
-
 // The potentials of the relaxed region and its border while a batch runs: each column as its even rows then its
 // odd rows, so that every step's cells of a column are contiguous. Beside them, for each half column, the stretches
 // of free cells that the sweep relaxes (conductors and the room's edges keep their potentials, and the kernels

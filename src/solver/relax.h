@@ -8,3 +8,11 @@ void RelaxSweep(FieldGrid& grid, float Wall, float Ceil);
 
 // That many sweeps, one after the other.
 void RelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps);
+
+// The first n >= 1 at which the sweep's strict bound n < bound (compared in floating point, as the sweep does)
+// stops it, kept below limit: the end of the relaxed rows (bound Ceil) or columns (bound Wall) of a grid.
+inline int FirstNotBelow(float bound, int limit) {
+    int n = 1;
+    while (n < bound && n < limit) ++n;
+    return n;
+}
