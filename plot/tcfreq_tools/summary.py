@@ -1,0 +1,34 @@
+"""The reader of a run's summary file (`tcfreq --summary FILE`): every figure a tool needs, as the program made it.
+
+The tools take the program's figures from here (or from its pass lines) and recompute none of its formulas.
+"""
+
+import json
+
+from .results import ResultError
+
+# The answers' names, in the order of the dialogue's questions (question 1 is "grid-size"). A bare coil's
+# input.txt has no lines for the six terminal answers.
+ANSWER_NAMES = (
+    "grid-size", "unit", "coil", "ceiling", "walls",
+    "primary-inner-height", "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
+    "rail-height", "rail-diameter", "secondary-base", "secondary-diameter", "secondary-length", "inductance",
+    "terminal-height", "terminal-cord", "terminal-diameter",
+    "terminal2-height", "terminal2-cord", "terminal2-diameter",
+    "voltage",
+)
+TERMINAL_NAMES = ANSWER_NAMES[15:21]
+
+
+def read_summary(path):
+    """The summary at `path` as a dict; a missing or damaged file raises ResultError naming it."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            summary = json.load(f)
+    except OSError as e:
+        raise ResultError(f"{path}: cannot be read ({e.strerror})") from e
+    except ValueError as e:
+        raise ResultError(f"{path}: not a summary written by tcfreq ({e})") from e
+    if not isinstance(summary, dict) or summary.get("program") != "tcfreq":
+        raise ResultError(f"{path}: not a summary written by tcfreq")
+    return summary
