@@ -3,13 +3,14 @@
 the capacitance and frequency of the fine-grid limit with an honest uncertainty."""
 
 import argparse
-import importlib
 import os
 import sys
 
 # The package lies beside the command, in the sources and in the build.
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
+
+from tcfreq_tools import missing_module_message  # noqa: E402
 
 
 def grid_list(text):
@@ -25,15 +26,18 @@ def argument_parser():
     parser = argparse.ArgumentParser(
         prog="tcfreq-converge",
         description="Solve the answers of RUN_DIR/input.txt with tcfreq --converged at each grid size of a ladder, "
-                    "one folder OUT_DIR/grid-N each, fit the capacitance against the cell size and state the limit "
-                    "of an infinitely fine grid with its uncertainty (95 %), the frequency with it. Writes "
-                    "OUT_DIR/convergence.csv and OUT_DIR/convergence.png. A folder whose finished solve matches its "
-                    "answers is reused. tcfreq is the one beside this command, or $TCFREQ_BINARY.")
+                    "one folder OUT_DIR/grid-N each, fit a smooth trend of the capacitance against the cell size, "
+                    "measure the scatter that the rounding of the answers to whole cells adds about it, and state "
+                    "the limit of an infinitely fine grid with its uncertainty (95 %), the frequency with it, and "
+                    "how near the limit a single solve at a grid size lies. A ladder too short or too narrow to "
+                    "measure the scatter is warned of, and its interval widened. Writes OUT_DIR/convergence.csv and "
+                    "OUT_DIR/convergence.png. A folder whose finished solve matches its answers is reused. tcfreq "
+                    "is the one beside this command, or $TCFREQ_BINARY.")
     parser.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
                         help="folder with the answers, input.txt (default: the current folder)")
     parser.add_argument("--grids", type=grid_list, default=list(study.DEFAULT_GRIDS), metavar="LIST",
-                        help="comma-separated grid sizes, at least 3 (default: "
-                             f"{','.join(map(str, study.DEFAULT_GRIDS))})")
+                        help="comma-separated grid sizes, at least 3; a dozen or more over a factor of 3 measure the "
+                             "scatter (default: " f"{','.join(map(str, study.DEFAULT_GRIDS))})")
     parser.add_argument("--plain-runs-up-to", type=int, default=study.PLAIN_RUNS_UP_TO, metavar="N",
                         help="also make the plain run (tcfreq without --converged) at the grid sizes up to N, "
                              "shown beside the converged figure and not fitted; 0 for none (default: "
@@ -52,12 +56,9 @@ def find_tcfreq():
 
 
 def main(argv=None):
-    try:
-        for module in ("numpy", "matplotlib"):
-            importlib.import_module(module)
-    except ImportError as e:
-        print(f"tcfreq-converge: the Python module {e.name} is missing for {sys.executable}; it needs numpy and "
-              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib)", file=sys.stderr)
+    message = missing_module_message("tcfreq-converge")
+    if message:
+        print(message, file=sys.stderr)
         return 1
     from tcfreq_tools import study
     args = argument_parser().parse_args(argv)
@@ -77,8 +78,11 @@ def main(argv=None):
     except OSError as e:
         print(f"tcfreq-converge: {e.filename or out_dir}: {e.strerror}", file=sys.stderr)
         return 1
-    print(f" fit: {study.orders_text(result.fit)}, scatter {result.fit.jitter:.4f} pF at the finest grid; "
-          f"wrote {os.path.join(out_dir, 'convergence.csv')} and convergence.png")
+    print(f" fit: {study.fit_text(result)}")
+    for warning in result.warnings:
+        print(f" {warning}")
+    print(f" {result.single_solve_line()}")
+    print(f" wrote {os.path.join(out_dir, 'convergence.csv')} and {os.path.join(out_dir, 'convergence.png')}")
     print(result.final_line())
     return 0
 

@@ -9,7 +9,7 @@ import argparse
 import os
 import sys
 
-from tcfreq_tools import missing_module
+from tcfreq_tools import missing_module_message
 
 PICTURES = ("field", "stress", "convergence")
 
@@ -40,11 +40,9 @@ def argument_parser():
 
 def main(argv=None):
     args = argument_parser().parse_args(argv)
-    missing = missing_module("numpy", "matplotlib")
-    if missing:
-        print(f"tcfreq-plot: the Python module {missing} is missing for {sys.executable}; it needs numpy and "
-              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with "
-              "/usr/bin/python3)", file=sys.stderr)
+    message = missing_module_message("tcfreq-plot")
+    if message:
+        print(message, file=sys.stderr)
         return 1
     from tcfreq_tools.pictures import DPI, draw
     from tcfreq_tools.results import ResultError, read_run_file

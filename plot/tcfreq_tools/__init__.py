@@ -7,10 +7,12 @@ fit      extrapolates capacitances at a ladder of cell sizes to the limit of an 
 study    runs that ladder with tcfreq --converged and reports the limit with its uncertainty
 
 Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
-first, so that it can say which one is lacking instead of failing with a traceback.
+first (through missing_module_message), so that it can say which one is lacking instead of failing with a
+traceback.
 """
 
 import importlib.util
+import sys
 
 
 def missing_module(*names):
@@ -19,3 +21,12 @@ def missing_module(*names):
         if importlib.util.find_spec(name) is None:
             return name
     return None
+
+
+def missing_module_message(command):
+    """What the command says when numpy or matplotlib is missing for this interpreter; None when both are there."""
+    missing = missing_module("numpy", "matplotlib")
+    if not missing:
+        return None
+    return (f"{command}: the Python module {missing} is missing for {sys.executable}; it needs numpy and "
+            "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with /usr/bin/python3)")

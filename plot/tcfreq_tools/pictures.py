@@ -21,7 +21,7 @@ from matplotlib.patches import Patch
 
 from .layout import (coil_cells, full_grid_geometry, full_grid_mask, stress_geometry, stress_in_full_grid,
                      stress_peak)
-from .results import STOP_CHANGE, ResultError, pass_lines, read_cell_kinds, read_table
+from .results import UNITS, ResultError, pass_lines, read_cell_kinds, read_table
 
 # No window: the pictures go to files only, also where no display is.
 matplotlib.use("Agg")
@@ -42,13 +42,11 @@ WINDING_COLOUR = "#39ff14"
 PRIMARY_COLOUR = "#ff00ff"
 FELL_COLOUR = "tab:red"
 
-UNIT_WORDS = {"mm": "millimetres", "cm": "centimetres", "in": "inches", "ft": "feet", "m": "metres"}
-
 LABEL_FONT = 7
 
 
 def unit_words(header):
-    return UNIT_WORDS.get(header.unit, header.unit)
+    return next((name for _, short, name in UNITS if short == header.unit), header.unit)
 
 
 def new_figure(name):
@@ -297,25 +295,34 @@ def convergence_figure(passes):
     top.set_ylabel("capacitance (pF)")
     top.grid(True, alpha=0.3)
 
-    # The size of the change on a log scale; its sign is shown by marking the passes where the capacitance fell.
-    # A change printed as 0 has no place on the log scale and leaves a gap.
+    # The size of the change on a log scale; its sign is shown by marking the passes that go against the run's
+    # way: where the capacitance fell in a run that rises to its figure, where it rose in one that falls to it (as
+    # the winding's own charge does from above). A change printed as 0 has no place on the log scale, a gap.
     size = np.abs(change)
     size[size == 0] = np.nan
     bottom.set_yscale("log")
     bottom.plot(sweeps, size, marker="o", markersize=3, color="tab:orange", gid="change",
                 label="size of the change")
-    fell = change < 0
-    if fell.any():
-        bottom.plot(sweeps[fell], size[fell], linestyle="none", marker="v", markersize=7, color=FELL_COLOUR,
-                    gid="change-fell", label="passes where the capacitance fell")
-    bottom.axhline(STOP_CHANGE, color="grey", linestyle="--", linewidth=1,
-                   label=f"the run stops below {STOP_CHANGE:g} %")
+    fell, rose = change < 0, change > 0
+    falling = np.count_nonzero(fell[1:]) > np.count_nonzero(rose[1:])
+    against = rose if falling else fell
+    if falling:
+        against[0] = False  # the first pass rises from nothing in any run
+    if against.any():
+        bottom.plot(sweeps[against], size[against], linestyle="none", marker="^" if falling else "v", markersize=7,
+                    color=FELL_COLOUR, gid="change-rose" if falling else "change-fell",
+                    label=f"passes where the capacitance {'rose' if falling else 'fell'}")
+    # The rule that ended the run is the program's (a plain run's change, a converged solve's residual): the
+    # picture marks where it ended rather than restating the rule.
+    last = passes[-1]
+    if math.isfinite(last.change) and last.change != 0:
+        bottom.axhline(abs(last.change), color="grey", linestyle="--", linewidth=1, gid="last-change",
+                       label=f"the last pass's change, {abs(last.change):g} %")
     bottom.legend(loc="upper right", fontsize=9)
     bottom.set_ylabel("size of the change since\nthe previous pass (%)")
     bottom.set_xlabel("sweeps")
     bottom.grid(True, which="both", alpha=0.3)
 
-    last = passes[-1]
     fig.suptitle(f"Convergence: after {last.sweeps} sweeps C = {last.cap_pf:.5f} pF, change {last.change:.6f} %, "
                  f"F = {last.freq:.2f} Hz", fontsize=11)
     return fig

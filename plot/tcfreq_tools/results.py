@@ -10,19 +10,19 @@ from dataclasses import dataclass
 
 import numpy as np
 
-# The run ends once the change of a pass falls below this many percent.
-STOP_CHANGE = 0.0001
-
-# Header value "Scale Multiplier" (inches per user unit) for each unit the dialogue offers.
-UNITS = ((0.0393700787402, "mm"), (0.393700787402, "cm"), (1.0, "in"), (12.0, "ft"), (39.3700787402, "m"))
+# The units the dialogue offers: the header's "Scale Multiplier" (inches per unit), the short name the tools print
+# and the name in the run summary.
+UNITS = ((0.0393700787402, "mm", "millimetres"), (0.393700787402, "cm", "centimetres"), (1.0, "in", "inches"),
+         (12.0, "ft", "feet"), (39.3700787402, "m", "metres"))
 
 
 class ResultError(Exception):
     """A problem with the run's files, reported to the user as one message."""
 
 
-# The name the readers had when they served only the pictures.
-PlotError = ResultError
+def unit_names(summary_unit):
+    """The short name of a unit named as the run summary names it; "unit" for one it does not know."""
+    return next(((short, name) for _, short, name in UNITS if name == summary_unit), ("unit", summary_unit))
 
 
 @dataclass
@@ -48,9 +48,9 @@ class RunHeader:
 
     @property
     def unit(self):
-        for inches, name in UNITS:
+        for inches, short, _ in UNITS:
             if math.isclose(self.inches_per_unit, inches, rel_tol=1e-5):
-                return name
+                return short
         return f"units of {self.inches_per_unit:g} in"
 
 

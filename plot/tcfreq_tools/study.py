@@ -1,11 +1,16 @@
 """The convergence study: the same answers solved to convergence at a ladder of grid sizes, one folder each.
 
 Each grid size gets OUT_DIR/grid-N with its input.txt (the answers with the grid size replaced) and every result
-file of `tcfreq --converged`, run in that folder. Up to a grid size where it is cheap, the plain run (tcfreq
-without the option) is made as well, in grid-N/plain, to show how far short of its own equations it stops;
-the fit uses the converged solves only. A folder whose finished solve matches its answers is reused: after a solve
-ends well the study writes SOLVE_RECORD beside its files, naming the command, the checksums of the input.txt it
-solved and of the output.txt it made, and a later study takes the folder as it is when all still match.
+file of `tcfreq --converged`, run in that folder, with its run summary (SUMMARY). Every figure of a solve comes from
+that summary, as the program made it: its cells and cell size, the capacitance, the frequency, the sweeps. Up to a
+grid size where it is cheap, the plain run (tcfreq without the option) is made as well, in grid-N/plain, to show how
+far short of its own equations it stops; the fit uses the converged solves only. A folder whose finished solve
+matches its answers is reused: after a solve ends well the study writes SOLVE_RECORD beside its files, naming the
+command, the checksums of the input.txt it solved and of the output.txt and summary it made, and a later study
+takes the folder as it is when all still match.
+
+Two grid sizes may give the program the same cells (it rounds its scale so that the secondary's radius is a whole
+number of cells): the second is the same solve again, shown but not fitted twice.
 """
 
 import csv
@@ -15,29 +20,33 @@ import os
 import re
 import subprocess
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 import numpy as np
 
-from tcfreq_tools.fit import FitError, extrapolate
-from tcfreq_tools.results import PlotError, pass_lines, read_run_file
+from .fit import FULL_LADDER, FULL_SPAN, FitError, extrapolate
+from .results import ResultError, unit_names
+from .summary import read_summary
 
-DEFAULT_GRIDS = (250, 350, 500, 700, 1000, 1400)
+# A dozen grid sizes and more over a factor of three in cell size, evenly spaced in the logarithm: dense enough to
+# see the scatter of the rounding. The worked example's converged solves take about a second each at grid size 1000
+# on 15 cores, the whole ladder well under a minute.
+DEFAULT_GRIDS = (450, 491, 536, 585, 638, 696, 760, 829, 905, 987, 1077, 1176, 1283, 1400)
 # The answer the dialogue accepts as a grid size.
 SMALLEST_GRID, LARGEST_GRID = 100, 100000
 SOLVE_RECORD = "study-solve.txt"
+SUMMARY = "summary.json"
 # The plain run of the worked example takes about 20 s at grid size 250 and 40 s at 350 on 15 cores, and
 # minutes from 500 on.
 PLAIN_RUNS_UP_TO = 350
 
-# The program's own constants of the frequency: its pi, and the inductance factor of a bare coil's winding.
-PI = float(np.float32(3.1415927))
-BARE_LFAC = float(np.float32(0.93213552))
-
 # output.txt prints the capacitance with 5 decimals: a scatter of 1e-5 / sqrt(12) pF is there anyway.
 PRINTED_RESOLUTION = 1e-5 / math.sqrt(12)
 
-HEADER_VALUE = re.compile(r"^ (.*\S) ?= (\S+)\s*$")
+# What a ladder too short or too narrow to measure its scatter is taken to have: the rounding of the answers to
+# whole cells moves C by about 4 % divided by the secondary's radius in cells (0.15 % at 28 cells, as the worked
+# example turned bare shows at grid size 1000).
+ROUNDING_PER_RADIUS_CELL = 0.04
 
 
 class StudyError(Exception):
@@ -45,83 +54,19 @@ class StudyError(Exception):
 
 
 @dataclass
-class Coil:
-    """What the frequency and the cell size need from the header of output.txt."""
-    grid_size: float
-    inches_per_unit: float
-    bare: bool
-    ceiling: float
-    wall: float
-    secondary_diameter: float
-    inductance_mh: float
-
-    def cells_per_unit(self):
-        """The program's own scale: the room's cells multiply to the grid size squared, then the scale drops so
-        that the secondary's radius is a whole number of cells. Answers are 32-bit floats."""
-        f = lambda v: float(np.float32(v))
-        acc, ceiling, wall, diameter = f(self.grid_size), f(self.ceiling), f(self.wall), f(self.secondary_diameter)
-        first = math.sqrt(acc * acc / ceiling / wall)
-        radius = diameter * first / 2
-        if not radius >= 1:
-            raise StudyError(f"the secondary's radius is {radius:.3f} cells at grid size {self.grid_size:g}")
-        return math.floor(radius) * first / radius
-
-    def cells(self):
-        acf = self.cells_per_unit()
-        return (math.floor(acf * float(np.float32(self.wall)) + 0.5),
-                math.floor(acf * float(np.float32(self.ceiling)) + 0.5))
-
-    def frequency(self, cap_pf):
-        """The program's formula, F = 1 / (2 pi sqrt(Lfac L C)), with its 32-bit pi, Lfac and L."""
-        lfac = BARE_LFAC if self.bare else 1.0
-        inductance = float(np.float32(float(np.float32(self.inductance_mh)) / 1000))
-        if cap_pf <= 0:
-            return 0.0
-        return 1 / (2 * PI * math.sqrt(lfac * inductance * cap_pf * 1e-12))
-
-
-HEADER_FIELDS = {"Grid Size": "grid_size", "Scale Multiplier": "inches_per_unit", "Ceiling Distance": "ceiling",
-                 "Wall Distance": "wall", "Secondary Diameter": "secondary_diameter",
-                 "Secondary Inductance (mH)": "inductance_mh"}
-
-
-def read_coil(path):
-    with open(path, encoding="ascii", errors="replace") as f:
-        lines = f.read().splitlines()
-    values, bare = {}, None
-    for line in lines:
-        if line.startswith(" Pass "):
-            break
-        if line.strip() in ("Bare Coil", "Terminated Coil"):
-            bare = line.strip() == "Bare Coil"
-        m = HEADER_VALUE.match(line)
-        if m and m.group(1) in HEADER_FIELDS:
-            try:
-                values[HEADER_FIELDS[m.group(1)]] = float(m.group(2))
-            except ValueError:
-                raise StudyError(f"{path}: '{m.group(2)}' in the line of the {m.group(1)} is not a number") from None
-    missing = [label for label, field in HEADER_FIELDS.items() if field not in values]
-    if missing or bare is None:
-        raise StudyError(f"{path}: the header lacks the line of the {(missing or ['coil kind'])[0]}")
-    return Coil(bare=bare, **values)
-
-
-@dataclass
 class Solve:
     grid: int
     folder: str
-    coil: Coil
+    cells: tuple  # wall, ceiling
+    cell_size: float  # in the user's unit
     sweeps: int
     cap_pf: float
     freq: float
     seconds: float
     reused: bool
+    summary: dict
     plain: object = None  # the Solve of the plain run at this grid size, where it was made
-
-    @property
-    def cell_size(self):
-        """In the user's unit."""
-        return 1 / self.coil.cells_per_unit()
+    same_as: int = None  # the grid size solved before with the same cells, where there is one
 
 
 @dataclass
@@ -131,10 +76,24 @@ class Study:
     freq: float
     freq_uncertainty: float
     unit: str
+    fitted: list = field(default_factory=list)  # the solves the fit was given, finest last
+    warnings: list = field(default_factory=list)
 
     def final_line(self):
         return (f"extrapolated: C={self.fit.limit:.4f} +- {self.fit.uncertainty:.4f} pF  "
                 f"F={self.freq:.1f} +- {self.freq_uncertainty:.1f} Hz")
+
+    def within_percent(self, solve):
+        return 100 * float(self.fit.within(solve.cell_size)) / self.fit.limit
+
+    def single_solve_line(self):
+        finest, coarsest = self.fitted[-1], self.fitted[0]
+        return (f"a single converged solve at grid size {finest.grid} is within "
+                f"+-{self.within_percent(finest):.2f} % of the limit (at {coarsest.grid}: "
+                f"+-{self.within_percent(coarsest):.2f} %)")
+
+    def set_aside(self):
+        return [self.fitted[i] for i in self.fit.set_aside]
 
 
 def parse_grids(text):
@@ -170,16 +129,23 @@ def command_text(options):
     return " ".join(["tcfreq"] + options)
 
 
+def solve_options(converged):
+    return (["--converged"] if converged else []) + ["--summary", SUMMARY, "--no-wait"]
+
+
+RECORDED_FILES = ("input.txt", "output.txt", SUMMARY)
+
+
 def write_record(folder, options, seconds):
     with open(os.path.join(folder, SOLVE_RECORD), "w") as f:
-        f.write(f"solved by {command_text(options)} in {seconds:.2f} s\n"
-                f"input.txt {checksum(os.path.join(folder, 'input.txt'))}\n"
-                f"output.txt {checksum(os.path.join(folder, 'output.txt'))}\n")
+        f.write(f"solved by {command_text(options)} in {seconds:.2f} s\n")
+        for name in RECORDED_FILES:
+            f.write(f"{name} {checksum(os.path.join(folder, name))}\n")
 
 
 def recorded_seconds(folder, options, answers):
-    """The time of the folder's finished solve if the same command solved these answers and its output.txt is as
-    it left it."""
+    """The time of the folder's finished solve if the same command solved these answers and its output.txt and
+    summary are as it left them."""
     try:
         with open(os.path.join(folder, SOLVE_RECORD)) as f:
             lines = f.read().splitlines()
@@ -189,8 +155,7 @@ def recorded_seconds(folder, options, answers):
         said = re.fullmatch(r"solved by (.*) in (\S+) s", lines[0])
         if not said or said.group(1) != command_text(options):
             return None
-        if lines[1:3] != [f"input.txt {checksum(os.path.join(folder, 'input.txt'))}",
-                          f"output.txt {checksum(os.path.join(folder, 'output.txt'))}"]:
+        if lines[1:] != [f"{name} {checksum(os.path.join(folder, name))}" for name in RECORDED_FILES]:
             return None
         return float(said.group(2))
     except (OSError, ValueError, IndexError):
@@ -214,7 +179,7 @@ def tcfreq_message(grid, options, done):
 def run_solve(tcfreq, options, folder, grid):
     started = time.monotonic()
     try:
-        # A new session has no controlling terminal, so the final prompt of the run ends at once.
+        # --no-wait ends the run without its final prompt; a new session without a terminal as well.
         done = subprocess.run([tcfreq] + options, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                               start_new_session=True)
     except OSError as e:
@@ -224,62 +189,110 @@ def run_solve(tcfreq, options, folder, grid):
     return time.monotonic() - started
 
 
+def number(summary, path, key):
+    value = summary.get(key)
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
+        raise ResultError(f"{path}: '{key}' is {value!r}, not a finite number")
+    return value
+
+
 def read_solve(folder, grid, seconds, reused):
-    path = os.path.join(folder, "output.txt")
+    path = os.path.join(folder, SUMMARY)
     try:
-        last = pass_lines(read_run_file(path))[-1]
-        coil = read_coil(path)
-    except (PlotError, OSError) as e:
+        summary = read_summary(path)
+        cells = summary.get("cells") or {}
+        wall, ceiling = number(cells, path, "wall"), number(cells, path, "ceiling")
+        cap = number(summary, path, "C_pF")
+        solve = Solve(grid, folder, (int(wall), int(ceiling)), number(summary, path, "cell_size"),
+                      int(number(summary, path, "sweeps")), cap, number(summary, path, "F_Hz"), seconds, reused,
+                      summary)
+    except ResultError as e:
         raise StudyError(f"grid size {grid}: {e}") from None
-    if not (math.isfinite(last.cap_pf) and last.cap_pf > 0):
-        raise StudyError(f"grid size {grid}: {path} line {last.line_no}: the capacitance {last.cap_pf:g} pF "
-                         "cannot be fitted")
-    return Solve(grid, folder, coil, last.sweeps, last.cap_pf, last.freq, seconds, reused)
+    if not cap > 0:
+        raise StudyError(f"grid size {grid}: {path}: the capacitance {cap:g} pF cannot be fitted")
+    return solve
 
 
-def solve_in(tcfreq, options, folder, answers, grid):
-    """The solve of these answers in this folder: the finished one if it matches, else a new one."""
-    seconds = recorded_seconds(folder, options, answers)
-    if seconds is not None:
-        return read_solve(folder, grid, seconds, True)
+def prepare(folder, answers, grid):
     try:
         os.makedirs(folder, exist_ok=True)
-        record = os.path.join(folder, SOLVE_RECORD)
-        if os.path.exists(record):
-            os.remove(record)
+        for name in (SOLVE_RECORD, SUMMARY):
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
         with open(os.path.join(folder, "input.txt"), "wb") as f:
             f.write(answers)
     except OSError as e:
         raise StudyError(f"grid size {grid}: cannot prepare {folder}: {e.strerror}") from None
+
+
+def solve_in(tcfreq, converged, folder, answers, grid):
+    """The solve of these answers in this folder: the finished one if it matches, else a new one."""
+    options = solve_options(converged)
+    seconds = recorded_seconds(folder, options, answers)
+    if seconds is not None:
+        return read_solve(folder, grid, seconds, True)
+    prepare(folder, answers, grid)
     seconds = run_solve(tcfreq, options, folder, grid)
     solve = read_solve(folder, grid, seconds, False)
     write_record(folder, options, seconds)
     return solve
 
 
-def solve_grid(tcfreq, answers_text, out_dir, grid, plain_runs_up_to):
-    folder = os.path.join(out_dir, f"grid-{grid}")
-    answers = answers_for_grid(answers_text, grid)
-    solve = solve_in(tcfreq, ["--converged"], folder, answers, grid)
-    if grid <= plain_runs_up_to:
-        solve.plain = solve_in(tcfreq, [], os.path.join(folder, "plain"), answers, grid)
+@dataclass
+class Job:
+    """One grid size of the ladder: where it is solved and what is already there."""
+    grid: int
+    folder: str
+    answers: bytes
+    plain: bool
+    reusable: bool
+    plain_reusable: bool
+
+
+def plan(answers_text, grids, out_dir, plain_runs_up_to):
+    jobs = []
+    for grid in grids:
+        folder = os.path.join(out_dir, f"grid-{grid}")
+        answers = answers_for_grid(answers_text, grid)
+        plain = grid <= plain_runs_up_to
+        jobs.append(Job(grid, folder, answers, plain,
+                        recorded_seconds(folder, solve_options(True), answers) is not None,
+                        plain and recorded_seconds(os.path.join(folder, "plain"), solve_options(False),
+                                                   answers) is not None))
+    return jobs
+
+
+def solve_job(tcfreq, job):
+    solve = solve_in(tcfreq, True, job.folder, job.answers, job.grid)
+    if job.plain:
+        solve.plain = solve_in(tcfreq, False, os.path.join(job.folder, "plain"), job.answers, job.grid)
     return solve
 
 
-def time_left(solves, remaining, plain_runs_up_to):
-    """Seconds the remaining grid sizes will take, scaled from the finest solves timed so far: the cells grow as
-    N^2, and the sweeps of the over-relaxed converged solve as N (the plain run's grow about alike)."""
-    def scaled(timed, n, exponent):
-        last = max(timed, key=lambda s: s.grid)
-        return last.seconds * (n / last.grid) ** exponent
+def scaled_time(timed, grid):
+    """Seconds a solve at this grid size will take, from the solves timed so far: the cells grow as N^2 and the
+    sweeps about as N, but the start of a process and its threads weigh on the small ones, so the growth is read
+    off the two finest timed solves (between N^1 and N^3), N^2.5 while only one is timed."""
+    finest = sorted(timed, key=lambda s: s.grid)[-2:]
+    exponent = 2.5
+    if len(finest) == 2 and finest[0].seconds > 0 and finest[1].seconds > 0:
+        exponent = math.log(finest[1].seconds / finest[0].seconds) / math.log(finest[1].grid / finest[0].grid)
+        exponent = min(max(exponent, 1.0), 3.0)
+    last = finest[-1]
+    return last.seconds * (grid / last.grid) ** exponent
 
+
+def time_left(solves, remaining):
+    """Seconds the solves still to run will take; None where nothing is timed yet or nothing is left to run."""
     converged = [s for s in solves if s.seconds > 0]
     plain = [s.plain for s in solves if s.plain and s.plain.seconds > 0]
-    if not converged:
+    runs = [j.grid for j in remaining if not j.reusable]
+    plain_runs = [j.grid for j in remaining if j.plain and not j.plain_reusable]
+    if not converged or not (runs or plain_runs):
         return None
-    left = sum(scaled(converged, n, 3) for n in remaining)
-    if plain:
-        left += sum(scaled(plain, n, 3) for n in remaining if n <= plain_runs_up_to)
+    left = sum(scaled_time(converged, n) for n in runs)
+    if plain_runs and plain:
+        left += sum(scaled_time(plain, n) for n in plain_runs)
     return left
 
 
@@ -294,25 +307,18 @@ def timing(solve):
     return f"reused (solved in {duration(solve.seconds)})" if solve.reused else duration(solve.seconds)
 
 
-def progress_line(solve, left):
-    wall, ceiling = solve.coil.cells()
-    line = (f" grid {solve.grid:>6}: {wall} x {ceiling} cells, {solve.sweeps} sweeps, C={solve.cap_pf:.5f} pF, "
-            f"F={solve.freq:.2f} Hz, {timing(solve)}")
+def progress_line(solve, count, total, left):
+    wall, ceiling = solve.cells
+    line = (f" grid {solve.grid:>6} ({count}/{total}): {wall} x {ceiling} cells, {solve.sweeps} sweeps, "
+            f"C={solve.cap_pf:.5f} pF, F={solve.freq:.2f} Hz, {timing(solve)}")
+    if solve.same_as:
+        line += f"; the same cells as grid size {solve.same_as}, not fitted again"
     if solve.plain:
         s = solve.plain
         line += f"; plain run {s.sweeps} sweeps, C={s.cap_pf:.5f} pF, {timing(s)}"
-    if left:
+    if left is not None:
         line += f"; about {duration(left)} to go"
     return line
-
-
-def unit_of(solves):
-    inches = solves[-1].coil.inches_per_unit
-    for value, name in ((0.0393700787402, "mm"), (0.393700787402, "cm"), (1.0, "in"), (12.0, "ft"),
-                        (39.3700787402, "m")):
-        if math.isclose(inches, value, rel_tol=1e-5):
-            return name
-    return "unit"
 
 
 def read_answers(run_dir):
@@ -329,49 +335,93 @@ def read_answers(run_dir):
     return answers
 
 
+def assumed_scatter(solve):
+    """The scatter of the rounding that a ladder too short to measure it is taken to have at this solve, pF."""
+    diameter = solve.summary.get("answers", {}).get("secondary-diameter")
+    if not isinstance(diameter, (int, float)) or not diameter > 0:
+        return 0.0
+    return ROUNDING_PER_RADIUS_CELL * solve.cap_pf / (diameter / 2 / solve.cell_size)
+
+
+def suggested_grids(fitted):
+    """Grid sizes that would make the ladder long and wide enough: from its coarsest up to three times as fine
+    (or its finest), evenly spaced in the logarithm, those not yet solved."""
+    coarsest, finest = min(s.grid for s in fitted), max(s.grid for s in fitted)
+    have = {s.grid for s in fitted}
+    ladder = np.geomspace(coarsest, max(finest, math.ceil(coarsest * FULL_SPAN)), FULL_LADDER + 2)
+    return [g for g in dict.fromkeys(int(round(v)) for v in ladder) if g not in have]
+
+
+def ladder_warnings(fitted, fit):
+    if not fit.short:
+        return []
+    lacks = []
+    if fit.too_few:
+        lacks.append(f"{len(fitted) - len(fit.set_aside)} grid sizes of distinct cells where it takes "
+                     f"{FULL_LADDER}")
+    if fit.narrow:
+        lacks.append(f"a factor of {fit.span:.2f} in cell size where it takes {FULL_SPAN:g}")
+    return [f"warning: the ladder is too short to measure the scatter of the rounding ({' and '.join(lacks)}); "
+            f"the interval is widened to an assumed scatter of {100 * fit.jitter / fit.limit:.2f} % at the finest "
+            f"grid. Add grid sizes such as {','.join(map(str, suggested_grids(fitted)))}"]
+
+
 def run_study(answers_text, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO, say=print):
-    solves = []
-    for i, grid in enumerate(grids):
-        solves.append(solve_grid(tcfreq, answers_text, out_dir, grid, plain_runs_up_to))
-        say(progress_line(solves[-1], time_left(solves, grids[i + 1:], plain_runs_up_to)))
+    jobs = plan(answers_text, grids, out_dir, plain_runs_up_to)
+    solves, by_cells = [], {}
+    for i, job in enumerate(jobs):
+        solve = solve_job(tcfreq, job)
+        key = (solve.cell_size, solve.cells)
+        solve.same_as = by_cells.get(key)
+        by_cells.setdefault(key, solve.grid)
+        solves.append(solve)
+        say(progress_line(solve, i + 1, len(jobs), time_left(solves, jobs[i + 1:])))
+    fitted = sorted((s for s in solves if s.same_as is None), key=lambda s: -s.cell_size)
+    if len(fitted) < 3:
+        raise StudyError(f"the fit: the ladder gives only {len(fitted)} distinct cell sizes; it needs at least 3")
     try:
-        fit = extrapolate([s.cell_size for s in solves], [s.cap_pf for s in solves], PRINTED_RESOLUTION)
+        fit = extrapolate([s.cell_size for s in fitted], [s.cap_pf for s in fitted], PRINTED_RESOLUTION,
+                          assumed_scatter(fitted[-1]))
     except FitError as e:
         raise StudyError(f"the fit: {e}") from None
-    coil = solves[-1].coil
-    freq = coil.frequency(fit.limit)
-    # The frequency falls as C rises: half the spread of F over the interval of C.
-    low = coil.frequency(fit.limit + fit.uncertainty)
-    high = coil.frequency(fit.limit - fit.uncertainty) if fit.limit > fit.uncertainty else math.inf
-    return Study(solves, fit, freq, (high - low) / 2, unit_of(solves))
+    # The frequency goes as 1 / sqrt(C) for the coil's inductance: the finest solve's, scaled to the limit.
+    finest = fitted[-1]
+    frequency = lambda cap: finest.freq * math.sqrt(finest.cap_pf / cap) if cap > 0 else math.inf
+    low, high = frequency(fit.limit + fit.uncertainty), frequency(fit.limit - fit.uncertainty)
+    return Study(solves, fit, frequency(fit.limit), (high - low) / 2, unit_names(finest.summary.get("unit"))[0],
+                 fitted, ladder_warnings(fitted, fit))
 
 
 def write_csv(path, study):
     unit = study.unit
+    aside = {s.grid for s in study.set_aside()}
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
         out.writerow(["grid_size", f"cell_size_{unit}", "wall_cells", "ceiling_cells", "sweeps", "C_pF",
-                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused", "C_plain_run_pF"])
+                      "C_uncertainty_pF", "F_Hz", "F_uncertainty_Hz", "seconds", "reused", "fitted",
+                      "single_solve_within_percent", "C_plain_run_pF"])
         for s in study.solves:
-            wall, ceiling = s.coil.cells()
-            out.writerow([s.grid, f"{s.cell_size:.8g}", wall, ceiling, s.sweeps, f"{s.cap_pf:.5f}", "",
-                          f"{s.freq:.2f}", "", f"{s.seconds:.2f}", "yes" if s.reused else "no",
-                          f"{s.plain.cap_pf:.5f}" if s.plain else ""])
+            fitted = ("same cells as " + str(s.same_as) if s.same_as else
+                      "set aside" if s.grid in aside else "yes")
+            out.writerow([s.grid, f"{s.cell_size:.8g}", *s.cells, s.sweeps, f"{s.cap_pf:.5f}", "",
+                          f"{s.freq:.2f}", "", f"{s.seconds:.2f}", "yes" if s.reused else "no", fitted,
+                          f"{study.within_percent(s):.3f}", f"{s.plain.cap_pf:.5f}" if s.plain else ""])
         out.writerow(["extrapolated", "0", "", "", "", f"{study.fit.limit:.4f}", f"{study.fit.uncertainty:.4f}",
-                      f"{study.freq:.1f}", f"{study.freq_uncertainty:.1f}", "", "", ""])
+                      f"{study.freq:.1f}", f"{study.freq_uncertainty:.1f}", "", "", "", "", ""])
 
 
-def orders_text(fit):
+def fit_text(study):
+    fit = study.fit
     low, high = fit.orders
-    if math.isnan(low):
-        return "C0 + a h + b h^2"
-    if low == high:
-        return f"order p = {low:g}"
-    return f"orders p = {low:g} to {high:g}"
-
-
-def fit_formula(fit):
-    return "C = C0 + a h + b h^2" if math.isnan(fit.order) else f"C = C0 + a h^{fit.order:g}"
+    orders = f"order p = {low:g}" if low == high else f"orders p = {low:g} to {high:g}"
+    text = (f"C = C0 + a h^p, {orders}, through {len(study.fitted) - len(fit.set_aside)} grid sizes; scatter "
+            f"{100 * fit.measured_jitter / fit.limit:.3f} % at the finest grid")
+    aside = study.set_aside()
+    if aside:
+        text += ("; set aside as off the trend: "
+                 + ", ".join(f"{s.grid} ({100 * (s.cap_pf / float(fit.closest.curve(s.cell_size)) - 1):+.2f} %)"
+                             for s in aside))
+    return text
 
 
 def draw_picture(path, study):
@@ -379,21 +429,30 @@ def draw_picture(path, study):
     fig = Figure(figsize=(10, 7), dpi=100, layout="constrained")
     ax = fig.add_subplot()
     fit = study.fit
-    h = np.array([s.cell_size for s in study.solves])
-    c = np.array([s.cap_pf for s in study.solves])
+    h = np.array([s.cell_size for s in study.fitted])
+    c = np.array([s.cap_pf for s in study.fitted])
     span = np.linspace(0, h.max() * 1.05, 300)
     low, high = fit.band(span)
     ax.fill_between(span, low, high, color="tab:blue", alpha=0.18, linewidth=0,
                     label="range of the kept fits (95 %)", gid="band")
     ax.plot(span, fit.closest.curve(span), color="tab:blue", linewidth=1.2,
-            label=f"closest fit, {fit_formula(fit.closest)}", gid="fit")
-    ax.plot(h, c, linestyle="none", marker="o", color="black", label="converged solves", gid="solves")
+            label=f"closest fit, C = C0 + a h^{fit.closest.order:g}", gid="fit")
+    single = fit.within(span)
+    ax.plot(span, fit.limit + single, color="tab:blue", linewidth=0.8, linestyle=":", gid="single",
+            label="where a single solve lies: trend and twice the scatter")
+    ax.plot(span, fit.limit - single, color="tab:blue", linewidth=0.8, linestyle=":")
+    kept = np.ones(h.size, dtype=bool)
+    kept[fit.set_aside] = False
+    ax.plot(h[kept], c[kept], linestyle="none", marker="o", color="black", label="converged solves", gid="solves")
+    if not kept.all():
+        ax.plot(h[~kept], c[~kept], linestyle="none", marker="x", color="tab:red", markersize=8,
+                label="set aside as off the trend", gid="set-aside")
     plain = [s for s in study.solves if s.plain]
     if plain:
         ax.plot([s.cell_size for s in plain], [s.plain.cap_pf for s in plain], linestyle="none",
                 marker="o", markerfacecolor="none", color="grey", label="plain runs (not fitted)",
                 gid="plain")
-    for s in study.solves:
+    for s in study.fitted:
         ax.annotate(str(s.grid), (s.cell_size, s.cap_pf), textcoords="offset points", xytext=(5, 5), fontsize=8)
     ax.errorbar([0], [fit.limit], yerr=[fit.uncertainty], marker="D", color="tab:red", capsize=6,
                 linestyle="none", label="extrapolated: the middle of the range, and its half width",
@@ -402,7 +461,6 @@ def draw_picture(path, study):
     ax.set_xlabel(f"cell size ({study.unit})")
     ax.set_ylabel("capacitance (pF)")
     ax.grid(True, alpha=0.3)
-    ax.legend(loc="best")
-    ax.set_title(f"{study.final_line()}\n{orders_text(fit)}, scatter {fit.jitter:.4f} pF at the finest grid",
-                 fontsize=11)
+    ax.legend(loc="best", fontsize=9)
+    ax.set_title(f"{study.final_line()}\n{study.single_solve_line()}", fontsize=11)
     fig.savefig(path, dpi=100)

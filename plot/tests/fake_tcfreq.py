@@ -1,12 +1,13 @@
-"""A stand-in for `tcfreq --converged`, for the study's tests: it reads input.txt like the program, writes the header
-of output.txt as the program does and pass lines whose capacitance follows a known formula of the cell size:
-C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale; without the option, the
-plain run, a little less. It refuses like the program.
+"""A stand-in for `tcfreq --converged --summary FILE --no-wait`, for the study's tests: it reads input.txt like the
+program, writes the header of output.txt as the program does, pass lines whose capacitance follows a known formula
+of the cell size: C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale (without
+--converged, the plain run, a little less), and the run summary as the program does. It refuses like the program.
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
 FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
 """
 
+import json
 import math
 import os
 import re
@@ -21,6 +22,11 @@ FAKE_SLOPE = 0.05
 FAKE_SHORTFALL = 0.0003
 
 MULT = {1: 0.0393700787402, 2: 0.393700787402, 3: 1.0, 4: 12.0, 5: 39.3700787402}
+UNIT_NAMES = {1: "millimetres", 2: "centimetres", 3: "inches", 4: "feet", 5: "metres"}
+NAMES = ("grid-size", "unit", "coil", "ceiling", "walls", "primary-inner-height", "primary-inner-diameter",
+         "primary-outer-diameter", "primary-outer-height", "rail-height", "rail-diameter", "secondary-base",
+         "secondary-diameter", "secondary-length", "inductance", "terminal-height", "terminal-cord",
+         "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter")
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
 
 
@@ -44,10 +50,38 @@ def answers():
     return values
 
 
+def options(argv):
+    converged, summary = False, None
+    i = 0
+    while i < len(argv):
+        if argv[i] == "--converged":
+            converged = True
+        elif argv[i] == "--summary" and i + 1 < len(argv):
+            i += 1
+            summary = argv[i]
+        elif argv[i] != "--no-wait":
+            stop(f"this stand-in does not know {argv[i]}")
+        i += 1
+    return converged, summary
+
+
+def write_summary(path, converged, a, bare, cells, acf, cap32, freq, sweeps):
+    answers = dict(zip(NAMES, a[:15] if bare else a[:21]))
+    answers["voltage"] = 1
+    summary = {"program": "tcfreq", "version": "1.0.0", "solve": "converged" if converged else "run",
+               "grid_size": a[0], "cells": cells, "cell_size": 1 / acf, "unit": UNIT_NAMES[int(a[1])],
+               "answers": answers, "inductance_factor": 0.93213552 if bare else 1.0, "passes": len(sweeps),
+               "sweeps": sweeps[-1], "C_pF": float(f"{cap32 * 1e12:.9g}"), "F_Hz": freq,
+               "last_change_percent": 0.0, "seconds": 0.01,
+               "charge_pF": {"winding": cap32 * 1e12, "terminals": 0.0, "primary": 0.0, "strike-rail": 0.0,
+                             "room": 0.0}}
+    with open(path + ".tmp", "w") as f:
+        json.dump(summary, f)
+    os.replace(path + ".tmp", path)
+
+
 def main():
-    if sys.argv[1:] not in ([], ["--converged"]):
-        stop("this stand-in knows only --converged")
-    converged = sys.argv[1:] == ["--converged"]
+    converged, summary = options(sys.argv[1:])
     a = answers()
     if len(a) < 16:
         stop("the answers ended before the question about the inductance")
@@ -85,11 +119,12 @@ def main():
         cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
-    passes = []
+    passes, sweep_counts = [], []
     for sweeps, c in ((1000, cap * 0.9), (2000, cap * 0.999), (2417, cap)):
         c32 = np.float32(c * 1e-12)
         root = math.sqrt(float(lfac) * float(inductance) * float(c32))
         freq = np.float32(1 / (2 * float(np.float32(3.1415927)) * root))
+        sweep_counts.append(sweeps)
         passes.append(f"{sweeps:6d}   C={1e12 * float(c32):3.5f}       Err%={0.0:4.6f}       F={float(freq):7.2f}")
 
     log = os.environ.get("FAKE_TCFREQ_LOG")
@@ -103,6 +138,10 @@ def main():
             if os.environ.get("FAKE_TCFREQ_FAIL_AT") == f"{grid:g}":
                 out.flush()
                 stop("cannot add the pass line to output.txt: No space left on device")
+    if summary:
+        wall, ceil = math.floor(acf * f(wall) + 0.5), math.floor(acf * f(ceiling) + 0.5)
+        write_summary(summary, converged, a, bare, {"wall": wall, "ceiling": ceil, "columns": wall + 1,
+                      "rows": ceil + 1}, acf, float(c32), float(freq), sweep_counts)
     print(" type any key and press return ?")
 
 
