@@ -96,9 +96,9 @@ def main():
     pri_h, pri_d0, pri_d, pri_h1, stri_h, stri_d, sec_b, sec_d, sec_l, ind = a[5:15]
     terms = [sec_b + sec_l, 0, 0, sec_b + sec_l, 0, 0] if bare else a[15:21]
 
-    f = lambda v: float(np.float32(v))
-    first = math.sqrt(f(grid) ** 2 / f(ceiling) / f(wall))
-    radius = f(sec_d) * first / 2
+    f32 = lambda v: float(np.float32(v))
+    first = math.sqrt(f32(grid) ** 2 / f32(ceiling) / f32(wall))
+    radius = f32(sec_d) * first / 2
     acf = math.floor(radius) * first / radius
     cell_inches = MULT[unit] / acf
 
@@ -139,7 +139,7 @@ def main():
                 out.flush()
                 stop("cannot add the pass line to output.txt: No space left on device")
     if summary:
-        wall, ceil = math.floor(acf * f(wall) + 0.5), math.floor(acf * f(ceiling) + 0.5)
+        wall, ceil = math.floor(acf * f32(wall) + 0.5), math.floor(acf * f32(ceiling) + 0.5)
         write_summary(summary, converged, a, bare, {"wall": wall, "ceiling": ceil, "columns": wall + 1,
                       "rows": ceil + 1}, acf, float(c32), float(freq), sweep_counts)
     print(" type any key and press return ?")

@@ -161,7 +161,25 @@ def test_a_last_change_below_zero_stays_on_the_log_scale_and_is_marked(small_run
     fell = artist(fig, "change-fell")
     assert list(zip(fell.get_xdata(), fell.get_ydata())) == [(3000, 0.000011)]
     low, high = bottom.get_ylim()
-    assert low < 0.000011 < tp.STOP_CHANGE < high
+    assert low < 0.000011 < high
+    # Where the run ended, as it printed it; the rule that ended it is the program's, not restated here.
+    assert list(artist(fig, "last-change").get_ydata()) == [0.000011] * 2
+
+
+def test_a_run_that_falls_to_its_figure_marks_the_passes_that_rose(small_run):
+    # The winding's own charge approaches its figure from above: the change is below zero from the second pass.
+    passes = ("  1000   C=31.83500       Err%=100.000000       F=2925935.50\n"
+              "  2000   C=21.22076       Err%=-33.341370       F=911033.75\n"
+              "  3000   C=21.22100       Err%=0.001131       F=911030.75\n"
+              "  4000   C=20.22076       Err%=-4.713370       F=933033.75\n"
+              "  5000   C=20.22075       Err%=-0.000049       F=933033.80\n")
+    write_output(small_run, ceiling=8, wall=6, passes=passes)
+    fig = figure_of("convergence", small_run)
+    assert list(artist(fig, "change").get_ydata()) == [100.0, 33.34137, 0.001131, 4.71337, 0.000049]
+    rose = artist(fig, "change-rose")
+    assert list(zip(rose.get_xdata(), rose.get_ydata())) == [(3000, 0.001131)]
+    assert not [line for line in fig.axes[1].get_lines() if line.get_gid() == "change-fell"]
+    assert "change -0.000049 %" in fig._suptitle.get_text()
 
 
 def test_coil_outlines_follow_the_painted_winding_and_primary(real_run):

@@ -1,8 +1,8 @@
 """The convergence study: the ladder of solves, their folders and reuse, the CSV, the final line and the errors.
 
-Most tests run a stand-in for `tcfreq --converged` (fake_tcfreq.py: the program's header and scale, and a
-capacitance of a known formula of the cell size); one runs the built tcfreq at small grid sizes once it has the
-option.
+Most tests run a stand-in for `tcfreq --converged --summary FILE` (fake_tcfreq.py: the program's header, scale and
+summary, and a capacitance of a known formula of the cell size); one runs the built tcfreq on a bare coil at small
+grid sizes once it has the options.
 """
 
 import csv
@@ -18,10 +18,12 @@ import pytest
 
 from conftest import PLOT_DIR, WORKED_EXAMPLE
 from fake_tcfreq import FAKE_LIMIT, FAKE_SHORTFALL, FAKE_SLOPE
-from tcfreq_tools.study import Coil, StudyError, answers_for_grid, parse_grids
+from tcfreq_tools.study import DEFAULT_GRIDS, StudyError, answers_for_grid, parse_grids
 
 FINAL_LINE = re.compile(r"^extrapolated: C=(\d+\.\d{4}) \+- (\d+\.\d{4}) pF  F=(\d+\.\d) \+- (\d+\.\d) Hz$")
-GRIDS = "100,150,200,300"
+# A dozen grid sizes over a factor of three: a ladder that measures its scatter.
+# The secondary's radius 4 to 15 cells, and 140 the same cells as 135.
+GRIDS = "135,140,169,203,237,270,304,338,372,405,439,473,506"
 
 
 def converge_command():
@@ -61,53 +63,66 @@ def runs(log):
 
 def test_a_study_with_the_stand_in(fake, run_dir):
     program, log = fake
-    done = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=program,
+    done = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "170", tcfreq=program,
                         env={"FAKE_TCFREQ_LOG": str(log)})
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
-    assert runs(log) == ["grid 100", "grid 100 plain", "grid 150", "grid 150 plain", "grid 200", "grid 300"]
+    grids = GRIDS.split(",")
+    assert runs(log) == [f"grid {g}{plain}" for g in grids for plain in ("", " plain") if not plain or int(g) <= 170]
 
-    # One progress line per solve, with its cells, sweeps, C, F and time; the time left until the last.
+    # One progress line per solve, counted, with its cells, sweeps, C, F and time; the time left until the last.
     progress = [line for line in lines if line.startswith(" grid ")]
-    assert len(progress) == 4
-    assert re.match(r"^ grid +100: 53 x 85 cells, 2417 sweeps, C=\d+\.\d{5} pF, F=\d+\.\d{2} Hz, \d+\.\d s; "
-                    r"plain run 2417 sweeps, C=\d+\.\d{5} pF, \d+\.\d s; about .* to go$", progress[0])
-    assert "plain" not in progress[2] and "to go" not in progress[-1]
+    assert len(progress) == len(grids)
+    assert re.match(r"^ grid +135 \(1/13\): 107 x 171 cells, 2417 sweeps, C=\d+\.\d{5} pF, F=\d+\.\d{2} Hz, "
+                    r"\d+\.\d s; plain run 2417 sweeps, C=\d+\.\d{5} pF, \d+\.\d s; about .* to go$", progress[0])
+    # 140 gives the program the same cells as 135: shown, not fitted twice.
+    assert "the same cells as grid size 135, not fitted again" in progress[1]
+    assert "plain" not in progress[3] and "to go" not in progress[-1]
 
     # The folders: the answers with the grid size replaced, comments kept, and the solve's own files.
     out = run_dir / "convergence"
     original = (run_dir / "input.txt").read_text().splitlines()
-    for grid in GRIDS.split(","):
+    for grid in grids:
         answers = (out / f"grid-{grid}" / "input.txt").read_text().splitlines()
         assert answers == [grid if line == "500" else line for line in original]
-        assert (out / f"grid-{grid}" / "output.txt").exists()
+        assert (out / f"grid-{grid}" / "summary.json").exists()
         plain = out / f"grid-{grid}" / "plain"
-        assert plain.exists() == (int(grid) <= 150)
+        assert plain.exists() == (int(grid) <= 170)
         if plain.exists():
             assert (plain / "input.txt").read_text().splitlines() == answers
 
-    # The stand-in's capacitance is linear in the cell size: the limit comes out with a small uncertainty.
+    # The stand-in's capacitance is linear in the cell size: the limit comes out with a small uncertainty, and no
+    # warning about the ladder.
     m = FINAL_LINE.match(lines[-1])
     assert m, lines[-1]
     c, dc, f, df = map(float, m.groups())
     assert abs(c - FAKE_LIMIT) <= dc < 0.002
-    coil = Coil(100, 1.0, False, 96, 60, 4.5, 25)
-    assert f == pytest.approx(coil.frequency(c), abs=0.05)
-    # dc is printed to 0.00005 pF, which is 0.45 Hz of F here.
-    assert df == pytest.approx(coil.frequency(c) * dc / c / 2, abs=0.5)
+    assert not any("warning" in line for line in lines)
+    assert f" wrote {out / 'convergence.csv'} and {out / 'convergence.png'}" in lines
+    single = next(line for line in lines if "a single converged solve" in line)
+    assert re.fullmatch(r" a single converged solve at grid size 506 is within \+-\d\.\d\d % of the limit "
+                        r"\(at 135: \+-\d\.\d\d %\)", single)
 
     with open(out / "convergence.csv", newline="") as table:
         rows = list(csv.DictReader(table))
-    assert [r["grid_size"] for r in rows] == GRIDS.split(",") + ["extrapolated"]
+    assert [r["grid_size"] for r in rows] == grids + ["extrapolated"]
     for r in rows[:-1]:
         cap = FAKE_LIMIT * (1 + FAKE_SLOPE * float(r["cell_size_in"]))
         assert float(r["C_pF"]) == pytest.approx(cap, abs=1e-5)
         assert r["reused"] == "no"
-        if int(r["grid_size"]) <= 150:
+        assert r["fitted"] == ("same cells as 135" if r["grid_size"] == "140" else "yes")
+        # A single solve is as far from the limit as the trend there, and twice the scatter.
+        assert float(r["single_solve_within_percent"]) == pytest.approx(
+            100 * FAKE_SLOPE * float(r["cell_size_in"]), abs=0.01)
+        if int(r["grid_size"]) <= 170:
             short = cap * (1 - FAKE_SHORTFALL * (int(r["grid_size"]) / 500) ** 2)
             assert float(r["C_plain_run_pF"]) == pytest.approx(short, abs=1e-5)
         else:
             assert r["C_plain_run_pF"] == ""
+    # The frequency of the limit is the finest solve's, scaled as 1 / sqrt(C): no formula of the program again.
+    finest = rows[-2]
+    assert f == pytest.approx(float(finest["F_Hz"]) * math.sqrt(float(finest["C_pF"]) / c), abs=0.06)
+    assert df == pytest.approx(f * dc / c / 2, abs=0.5)
     assert (rows[-1]["C_pF"], rows[-1]["C_uncertainty_pF"]) == m.groups()[:2]
     assert (rows[-1]["F_Hz"], rows[-1]["F_uncertainty_Hz"]) == m.groups()[2:]
     assert (out / "convergence.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -123,20 +138,34 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
         assert done.returncode == 0, done.stderr
         return done.stdout.splitlines()
 
-    study("100,150,200")
+    lines = study("100,150,200")
     assert runs(log) == ["grid 100", "grid 100 plain", "grid 150", "grid 200"]
+    # Three grid sizes cannot show the scatter: a warning that names what to add, and a wide interval.
+    warning = next(line for line in lines if "warning" in line)
+    assert re.search(r"too short .*\(3 grid sizes .* 12 and a factor of 2\.50 in cell size where it takes 3\).* "
+                     r"Add grid sizes such as 1\d\d,", warning), warning
+    assert float(FINAL_LINE.match(lines[-1]).group(2)) > 0.01 * FAKE_LIMIT
     lines = study("100,150,200,300")
     assert runs(log)[4:] == ["grid 300"]
     assert lines[1].count("reused") == 2 and sum(line.count("reused") for line in lines) == 4
+    # Only the solve still to run is counted in the time to go; once all are reused, none is said.
+    assert "to go" in lines[3] and "to go" not in lines[4]
+    assert not any("to go" in line for line in study("100,150,200,300"))
+    assert len(runs(log)) == 5
 
     # A solve whose output.txt changed since, and all solves of changed answers, run again.
     with open(out / "grid-150" / "output.txt", "a") as f:
         f.write("  3000   C=1.00000       Err%=0.000000       F=1.00\n")
     study("100,150,200")
     assert runs(log)[5:] == ["grid 150"]
+    # Likewise a summary that changed.
+    summary = out / "grid-200" / "summary.json"
+    summary.write_text(summary.read_text().replace('"C_pF": ', '"C_pF": 1'))
+    study("100,150,200")
+    assert runs(log)[6:] == ["grid 200"]
     (run_dir / "input.txt").write_text(WORKED_EXAMPLE.read_text().replace("\n25\n", "\n30\n"))
     study("100,150,200")
-    assert runs(log)[6:] == ["grid 100", "grid 100 plain", "grid 150", "grid 200"]
+    assert runs(log)[7:] == ["grid 100", "grid 100 plain", "grid 150", "grid 200"]
     with open(out / "convergence.csv", newline="") as table:
         assert [r["reused"] for r in csv.DictReader(table)] == ["no", "no", "no", ""]
 
@@ -168,7 +197,7 @@ def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, e
     message = done.stderr.strip()
     assert message.startswith("tcfreq-converge: ") and said in message, message
     if grid:
-        assert f"grid size {grid}: tcfreq --converged failed (exit status 1)" in message
+        assert f"grid size {grid}: tcfreq --converged --summary summary.json --no-wait failed (exit status 1)" in message
     else:
         assert done.stdout == "" and not (run_dir / "convergence").exists()
     assert "extrapolated" not in done.stdout
@@ -194,19 +223,13 @@ def test_parts_of_the_ladder():
     assert answers_for_grid(b"500", 250) == b"250\n"
     with pytest.raises(StudyError, match="no answer line"):
         answers_for_grid(b"* only\n* comments\n", 100)
-    # The worked example at grid size 500: 28 / 4.5 cells per inch, walls at 373 cells, the ceiling at 597.
-    coil = Coil(500, 1.0, False, 96, 60, 4.5, 25)
-    assert coil.cells_per_unit() == pytest.approx(28 / 4.5, rel=1e-15)
-    assert coil.cells() == (373, 597)
-    # The program's frequency: 50 mH and 20 pF give 159154.9375 Hz as a float; a bare coil's factor 0.932.
-    assert Coil(500, 1.0, False, 96, 60, 4.5, 50).frequency(20) == pytest.approx(159154.9375, abs=0.01)
-    bare = Coil(500, 1.0, True, 96, 60, 4.5, 50).frequency(20)
-    assert bare == pytest.approx(159154.94 / math.sqrt(0.93213552), rel=1e-7)
+    assert parse_grids(",".join(map(str, DEFAULT_GRIDS))) == list(DEFAULT_GRIDS)
+    assert len(DEFAULT_GRIDS) >= 12 and DEFAULT_GRIDS[-1] >= 3 * DEFAULT_GRIDS[0]
 
 
-def tcfreq_has_converged(binary):
-    """Whether the program's --help names the option; a program without options would start its dialogue, and
-    in an empty folder with no input it stops at once."""
+def tcfreq_has_summary(binary):
+    """Whether the program's --help names the options the study uses; a program without options would start its
+    dialogue, and in an empty folder with no input it stops at once."""
     if not Path(binary).exists():
         return False
     with tempfile.TemporaryDirectory() as empty:
@@ -215,38 +238,49 @@ def tcfreq_has_converged(binary):
                                   text=True, timeout=20, start_new_session=True)
         except subprocess.TimeoutExpired:
             return False
-    return "--converged" in done.stdout + done.stderr
+    said = done.stdout + done.stderr
+    return all(option in said for option in ("--converged", "--summary", "--no-wait"))
 
 
 REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", PLOT_DIR.parent / "build" / "tcfreq"))
+# The worked example turned bare (no terminal lines) at small grid sizes: quick solves.
+BARE_GRIDS = "100,140,170,200,240"
 
 
-@pytest.mark.skipif(not tcfreq_has_converged(REAL), reason="the built tcfreq has no --converged yet")
-def test_a_study_with_the_built_tcfreq(run_dir):
-    done = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=REAL)
+@pytest.mark.skipif(not tcfreq_has_summary(REAL), reason="the built tcfreq has no --summary yet")
+def test_a_study_of_a_bare_coil_with_the_built_tcfreq(run_dir):
+    lines = WORKED_EXAMPLE.read_text().splitlines()
+    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
+    lines[answer_at[2]] = "1"
+    for i in reversed(answer_at[15:21]):
+        del lines[i]
+    (run_dir / "input.txt").write_text("\n".join(lines) + "\n")
+    done = run_converge(run_dir, "--grids", BARE_GRIDS, "--plain-runs-up-to", "100", tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     out = run_dir / "convergence"
     with open(out / "convergence.csv", newline="") as table:
         rows = list(csv.DictReader(table))
-    assert [r["grid_size"] for r in rows] == GRIDS.split(",") + ["extrapolated"]
+    assert [r["grid_size"] for r in rows] == BARE_GRIDS.split(",") + ["extrapolated"]
     for r in rows[:-1]:
         folder = out / f"grid-{r['grid_size']}"
-        for name in ("input.txt", "output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"):
+        for name in ("input.txt", "output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt",
+                     "summary.json"):
             assert (folder / name).exists(), (folder, name)
-        # The cells and the frequency as the program has them.
+        # The cells as diag.xls has them, the figures as the last pass line prints them.
         kinds = (folder / "diag.xls").read_text().splitlines()
         assert (len(kinds[0].split()), len(kinds)) == (2 * int(r["wall_cells"]) + 1, int(r["ceiling_cells"]) + 1)
-        coil = Coil(float(r["grid_size"]), 1.0, False, 96, 60, 4.5, 25)
-        freq, cap = coil.frequency(float(r["C_pF"])), float(r["C_pF"])
-        # C is printed to 0.000005 pF, F rounded to a float (steps of 1/32 Hz here).
-        assert float(r["F_Hz"]) == pytest.approx(freq, abs=freq * 5e-6 / cap / 2 + 0.02)
-    assert FINAL_LINE.match(done.stdout.splitlines()[-1])
+        last = (folder / "output.txt").read_text().splitlines()[-1].split()
+        assert last[0] == r["sweeps"] and last[1] == f"C={r['C_pF']}" and last[3] == f"F={r['F_Hz']}"
+    stdout = done.stdout.splitlines()
+    assert FINAL_LINE.match(stdout[-1])
+    # Five grid sizes at small sizes: too few to measure the scatter.
+    assert any(line.startswith(" warning: the ladder is too short") for line in stdout)
+    # The converged figure is close to the plain run's at grid size 100.
+    plain, converged = float(rows[0]["C_plain_run_pF"]), float(rows[0]["C_pF"])
+    assert abs(converged - plain) < 2e-3 * converged
 
-    # The converged figure is not below the plain run's, and close to it at these sizes.
-    for r in rows[:2]:
-        assert 0 <= float(r["C_pF"]) - float(r["C_plain_run_pF"]) < 1e-3 * float(r["C_pF"])
-
-    again = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=REAL)
+    again = run_converge(run_dir, "--grids", BARE_GRIDS, "--plain-runs-up-to", "100", tcfreq=REAL)
     assert again.returncode == 0, again.stderr
     assert sum(line.count("reused") for line in again.stdout.splitlines()) == 6
-    assert again.stdout.splitlines()[-1] == done.stdout.splitlines()[-1]
+    assert not any("to go" in line for line in again.stdout.splitlines())
+    assert again.stdout.splitlines()[-1] == stdout[-1]
