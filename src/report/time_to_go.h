@@ -9,8 +9,9 @@ struct TimeToGoEstimate {
     double seconds = 0;
 };
 
-// Estimates the time to go from the passes so far. Relaxation damps the field's slowest part by about the same
-// factor every pass, so later in a run the size of the change falls geometrically: its logarithm, fitted by a
+// Estimates the time to go from the passes so far, for a capacitance that falls or rises alike (only the size of
+// its change counts). Relaxation damps the field's slowest part by about the same factor every pass, so later in
+// a run the size of the change falls geometrically: its logarithm, fitted by a
 // straight line over the latest passes, crosses the stop's level at the estimated end. Early passes still carry
 // faster parts, which make the decline look steeper than it will be, and the end predicted then moves later
 // from pass to pass; so nothing is said until the predicted end has stood still for a few passes, nor while the

@@ -28,7 +28,7 @@ int RunCalculator(RelaxKernel kernel) {
     do {
         relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
-        pass.Take(PassResults(ContourCharge(grid, cells), cells, room.Lfac, pass.Cap1));
+        pass.Take(PassResults(CoilCharge(grid, room.charged, cells), cells, room.Lfac, pass.Cap1));
         pass.StressMax = tables.Finish();  // the previous pass's, shown on this pass's report
         timeToGo.Clear();
         ReportPass(pass);

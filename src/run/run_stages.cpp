@@ -60,9 +60,11 @@ Room BuildRoom(const Arrangement& agreed) {
     WriteRunHeader(agreed.answers);
     const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
     AnnounceCalculation(layout);
-    Room room{MakeFieldGrid(cells.Wall, cells.Ceil)};
+    Room room;
+    room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     room.Lfac = PaintElectrodes(layout, room.grid);
     MarkGaussContour(cells, room.grid);
+    room.charged = SortChargeCells(layout, cells, room.grid.xsize, room.grid.ysize);
     return room;
 }
 

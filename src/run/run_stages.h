@@ -5,6 +5,7 @@
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "grid/charge_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 
@@ -22,10 +23,12 @@ struct Arrangement {
 Arrangement AgreeOnArrangement();
 
 // The room of the agreed arrangement, ready to relax: the header of output.txt written, the conductors painted
-// (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked.
+// (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked,
+// and the cells whose charges are summed.
 struct Room {
     FieldGrid grid;
     float Lfac = 0;
+    ChargeCells charged;
 };
 Room BuildRoom(const Arrangement& agreed);
 
