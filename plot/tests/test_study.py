@@ -275,9 +275,10 @@ def test_a_study_of_a_bare_coil_with_the_built_tcfreq(run_dir):
     assert FINAL_LINE.match(stdout[-1])
     # Five grid sizes at small sizes: too few to measure the scatter.
     assert any(line.startswith(" warning: the ladder is too short") for line in stdout)
-    # The converged figure is close to the plain run's at grid size 100.
+    # The plain run approaches its figure from above and stops short of it: the converged figure is not above the
+    # plain run's, and close to it at grid size 100.
     plain, converged = float(rows[0]["C_plain_run_pF"]), float(rows[0]["C_pF"])
-    assert abs(converged - plain) < 2e-3 * converged
+    assert 0 <= plain - converged < 1e-3 * converged
 
     again = run_converge(run_dir, "--grids", BARE_GRIDS, "--plain-runs-up-to", "100", tcfreq=REAL)
     assert again.returncode == 0, again.stderr
