@@ -271,15 +271,15 @@ def solve_job(tcfreq, job):
 
 def scaled_time(timed, grid):
     """Seconds a solve at this grid size will take, from the solves timed so far: the cells grow as N^2 and the
-    sweeps about as N, but the start of a process and its threads weigh on the small ones, so the growth is read
-    off the two finest timed solves (between N^1 and N^3), N^2.5 while only one is timed."""
-    finest = sorted(timed, key=lambda s: s.grid)[-2:]
+    sweeps about as N, but the start of a process and its threads weigh on the small ones and a loaded machine
+    makes every time wander, so the growth is a straight line through all of them in the logarithms (between N^1
+    and N^3; N^2.5 while only one grid size is timed)."""
+    n = np.log([s.grid for s in timed])
+    t = np.log([max(s.seconds, 1e-3) for s in timed])
     exponent = 2.5
-    if len(finest) == 2 and finest[0].seconds > 0 and finest[1].seconds > 0:
-        exponent = math.log(finest[1].seconds / finest[0].seconds) / math.log(finest[1].grid / finest[0].grid)
-        exponent = min(max(exponent, 1.0), 3.0)
-    last = finest[-1]
-    return last.seconds * (grid / last.grid) ** exponent
+    if np.ptp(n) > 0:
+        exponent = float(np.clip(np.polyfit(n, t, 1)[0], 1.0, 3.0))
+    return float(np.exp(np.mean(t) + exponent * (math.log(grid) - np.mean(n))))
 
 
 def time_left(solves, remaining):
