@@ -44,8 +44,8 @@ PLAIN_RUNS_UP_TO = 350
 PRINTED_RESOLUTION = 1e-5 / math.sqrt(12)
 
 # What a ladder too short or too narrow to measure its scatter is taken to have: the rounding of the answers to
-# whole cells moves C by about 4 % divided by the secondary's radius in cells (0.15 % at 28 cells, as the worked
-# example turned bare shows at grid size 1000).
+# whole cells moves C by about 4 % divided by the secondary's radius in cells (the worked example turned bare shows
+# 0.09 % at 41 cells, grid size 1400, the worked example 0.08 %).
 ROUNDING_PER_RADIUS_CELL = 0.04
 
 
