@@ -49,7 +49,7 @@ ConvergedField AllocateField(const FieldGrid& grid) {
 
 int RunConverged(unsigned threads) {
     PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement();
+    const Arrangement agreed = AgreeOnArrangement(RunKind::Converged);
     const CoilCells& cells = agreed.cells;
     const Room room = BuildRoom(agreed);  // writes the header of output.txt
     ResultFiles files;

@@ -15,7 +15,7 @@
 
 int RunCalculator(RelaxKernel kernel) {
     PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement();
+    const Arrangement agreed = AgreeOnArrangement(RunKind::Relaxed);
     const CoilCells& cells = agreed.cells;
     Room room = BuildRoom(agreed);  // writes the header of output.txt
     FieldGrid& grid = room.grid;
