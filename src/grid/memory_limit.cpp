@@ -81,7 +81,9 @@ double ControlGroupMemoryLimit(const std::string& procSelfCgroup, const fs::path
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string group = line.substr(second + 1);
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            // Mounted at the root alone, or beside version 1's hierarchies as "unified".
             least = Least(least, LeastLimitUp(cgroupRoot, group, "memory.max"));
+            least = Least(least, LeastLimitUp(cgroupRoot / "unified", group, "memory.max"));
         } else if (NamesMemory(controllers)) {
             least = Least(least, LeastLimitUp(cgroupRoot / "memory", group, "memory.limit_in_bytes"));
         }

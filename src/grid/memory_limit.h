@@ -12,6 +12,6 @@ struct MemoryLimit {
 MemoryLimit ProcessMemoryLimit();
 
 // The container's limit as control groups give it: the /proc/self/cgroup text names the group, whose limits (and
-// those of the groups above it) lie under cgroupRoot (/sys/fs/cgroup): memory.max for version 2,
-// memory/.../memory.limit_in_bytes for version 1. 0 when no group sets one.
+// those of the groups above it) lie under cgroupRoot (/sys/fs/cgroup): .../memory.max for version 2 (or
+// unified/.../memory.max beside version 1), memory/.../memory.limit_in_bytes for version 1. 0 when no group sets one.
 double ControlGroupMemoryLimit(const std::string& procSelfCgroup, const std::filesystem::path& cgroupRoot);
