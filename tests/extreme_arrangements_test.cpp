@@ -26,18 +26,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The machine as the check sees it here: small, so that every accepted room paints in milliseconds.
 const MemoryLimit kCap{256e6, "the test's cap"};
 constexpr unsigned kSecondsToPaint = 10;
@@ -71,7 +59,7 @@ int PaintInAChild(const CoilCells& cells) {
     const pid_t child = fork();
     if (child == 0) {
         alarm(kSecondsToPaint);
-        if (!kSanitized) {
+        if (!kSanitizedBuild) {
             const rlimit cap{static_cast<rlim_t>(kAddressSpaceOfAPainting), static_cast<rlim_t>(kAddressSpaceOfAPainting)};
             setrlimit(RLIMIT_AS, &cap);
         }
@@ -146,7 +134,7 @@ private:
 
 TEST(ExtremeArrangements, AcceptedOnesPaintWithinTheirBudgetAndTime) {
     // Some 2 in 100 arrangements drawn pass every check; fewer under a sanitizer, which runs them slower.
-    constexpr int kArrangements = kSanitized ? 4000 : 16000;
+    constexpr int kArrangements = kSanitizedBuild ? 4000 : 16000;
     ExtremeAnswers draw(20261223);
     int accepted = 0;
     int confirmed = 0;

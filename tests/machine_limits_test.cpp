@@ -14,19 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An address-space limit or a preloaded allocator cannot be put under a sanitizer's own allocator.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The answers of a room 20,000,000 cells wide and 4 high: every check of the dialogue passes them.
 const std::string kWideRoom = "10000\n3\n1\n1\n5e6\n0\n0\n1e7\n0\n0\n0\n0\n0.5\n0.25\n20\n1\n1\n";
 
@@ -60,7 +47,7 @@ class MachineLimit : public testing::TestWithParam<Limit> {};
 // wrote is whole.
 TEST_P(MachineLimit, EndsWithItsMessage) {
     const Limit& l = GetParam();
-    if (kSanitized && (l.addressSpace > 0 || !l.failAllocation.empty()))
+    if (kSanitizedBuild && (l.addressSpace > 0 || !l.failAllocation.empty()))
         GTEST_SKIP() << "needs the program's own allocator";
     ScratchFolder folder;
     RunOptions options;
@@ -129,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The table writer's formatting threads run out of memory while voutput.xls is being written: today the thread's
 // exception ends the program (std::terminate, exit 134) and leaves voutput.xls.tmp behind.
 TEST(MachineLimitWriterThreads, DISABLED_NoMemoryWhileFormattingATable) {
-    if (kSanitized) GTEST_SKIP() << "needs the program's own allocator";
+    if (kSanitizedBuild) GTEST_SKIP() << "needs the program's own allocator";
     ScratchFolder folder;
     folder.Write("input.txt", kWorked500);
     RunOptions options;
