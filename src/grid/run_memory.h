@@ -21,14 +21,15 @@ inline constexpr double kConvergedBytesPerColumn = 8 * 3 + 104;
 inline constexpr double kConvergedStressBytesPerInnerCell = 8;
 
 // The background table writer of a relaxed run (report/pass_tables, report/parallel_rows): its copy of a pass's
-// potentials (4 bytes a cell), the float stress of each inner cell (4), and the formatted rows of a table that are
-// in flight between its formatting threads and the file (up to 16 threads, each with a block of 8 rows in hand
-// and two more waiting, counted at 16 bytes a value for the number, its tab and the strings' spare capacity).
-// Both kinds of run format their tables the same way, so the rows in flight count for both.
+// potentials (4 bytes a cell) and the float stress of each inner cell (4). Both kinds of run format their tables
+// the same way, in blocks of 8 rows: each of up to 16 threads holds one in hand, two wait for the file for each
+// thread, and one is being written. A value takes 9 to 12 characters with its tab; it is counted at 32 bytes for
+// the strings' spare capacity and what the allocator keeps of the table written before (a room of 100,000 by 10
+// cells, whose tables are a few rows of 200,001 values, peaks at 110 MB, 53 MB of it text).
 inline constexpr double kTableWriterBytesPerCell = 4;
 inline constexpr double kTableWriterBytesPerInnerCell = 4;
-inline constexpr double kTableRowsInFlight = 16 * 3 * 8;
-inline constexpr double kTableBytesPerValue = 16;
+inline constexpr double kTableRowsInFlight = (16 + 2 * 16 + 1) * 8;
+inline constexpr double kTableBytesPerValue = 32;
 
 // The program itself, its libraries, the stacks its threads touch and the allocator's spare pools: measured at
 // 3.5 MB before a run and some 8 MB more during one, whatever its size.
