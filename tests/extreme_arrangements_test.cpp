@@ -60,13 +60,16 @@ int PaintInAChild(const CoilCells& cells) {
     if (child == 0) {
         alarm(kSecondsToPaint);
         if (!kSanitizedBuild) {
-            const rlimit cap{static_cast<rlim_t>(kAddressSpaceOfAPainting), static_cast<rlim_t>(kAddressSpaceOfAPainting)};
+            const auto bytes = static_cast<rlim_t>(kAddressSpaceOfAPainting);
+            const rlimit cap{bytes, bytes};
             setrlimit(RLIMIT_AS, &cap);
         }
         const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
-        // The layout lives beside the grids until it is painted; the run's budget must hold both.
-        const double layoutBytes = static_cast<double>(layout.cells.capacity()) * sizeof(PaintedCell);
-        if (FieldGridBytes(cells.Wall, cells.Ceil) + layoutBytes > RunMemoryBytes(cells.Wall, cells.Ceil, RunKind::Relaxed))
+        // The layout lives beside the grids until it is painted; the run's budget must hold both, and the layout
+        // as it grew: its last growth held the old cells beside the new ones, half as many again.
+        const double layoutBytes = 1.5 * static_cast<double>(layout.cells.capacity()) * sizeof(PaintedCell);
+        const double budget = RunMemoryBytes(cells.Wall, cells.Ceil, RunKind::Relaxed);
+        if (FieldGridBytes(cells.Wall, cells.Ceil) + layoutBytes > budget)
             _exit(kLayoutBeyondBudget);
         FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
         PaintElectrodes(layout, grid);

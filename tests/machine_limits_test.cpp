@@ -20,7 +20,8 @@ const std::string kWideRoom = "10000\n3\n1\n1\n5e6\n0\n0\n1e7\n0\n0\n0\n0\n0.5\n
 // The worked example at grid size 3000 is 2347 by 3755 cells.
 std::string NeededMegabytes(RunKind kind) {
     char text[64];
-    std::snprintf(text, sizeof text, " The run needs %.0f MB of memory, more than ", RunMemoryBytes(2347, 3755, kind) / 1e6);
+    std::snprintf(text, sizeof text, " The run needs %.0f MB of memory, more than ",
+                  RunMemoryBytes(2347, 3755, kind) / 1e6);
     return text;
 }
 
