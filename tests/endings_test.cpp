@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"ZeroSecondaryDiameter", WorkedAnswers({{13, "0"}}), false, 1, {"input.txt"},
                {"radius is 0.000 grid cells", "larger grid size"}},
         Ending{"GridBeyondTheMachinesMemory", WorkedAnswers({{1, "100000"}}), false, 1, {"input.txt"},
-               {"The grid needs 79972 MB", "MB of memory, more than this machine's"}},
+               {"The run needs 201951 MB of memory, more than ", " MB): choose a smaller grid size."}},
         Ending{"GaussSphereAboveTheCeiling", WorkedAnswers({{6, "90"}, {9, "90"}}), false, 1, {"input.txt"},
                {"does not fit in the room", "higher ceiling"}},
         Ending{"PrimaryAsWideAsTheSecondary", WorkedAnswers({{7, "0"}, {8, "4.5"}}), false, 1, {"input.txt"},

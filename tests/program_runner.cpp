@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -124,6 +125,12 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
             close(terminal);
             close(master);
         }
+        if (options.addressSpaceLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                               static_cast<rlim_t>(options.addressSpaceLimit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        }
+        for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
         execv(options.binary, argv.data());
         _exit(127);
     }

@@ -27,6 +27,8 @@ struct RunOptions {
     const char* binary = TCFREQ_BINARY;   // the program to run
     std::vector<std::string> arguments;   // after the program's name
     bool stderrOnTerminal = false;        // standard error on a pseudo-terminal (never the controlling one)
+    double addressSpaceLimit = 0;         // bytes: the program's RLIMIT_AS (ulimit -v), 0 for none
+    std::vector<std::string> environment; // NAME=value, added to the program's environment
 };
 
 ProgramRun RunProgram(const std::filesystem::path& folder, const RunOptions& options = {});

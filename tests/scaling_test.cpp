@@ -30,7 +30,7 @@ TEST(Scaling, WorkedExampleInCells) {
         {"TermR2", c.TermR2, 0}, {"TermD2", c.TermD2, 0}, {"Htot", c.Htot, 248.77777f}, {"g0", c.g0, 174},
     };
     for (const auto& l : lengths) EXPECT_EQ(l.cells, l.expected) << l.name;
-    EXPECT_EQ(ArrangementFault(c, 0), "");
+    EXPECT_EQ(ArrangementFault(c, RunKind::Relaxed, {}), "");
 }
 
 // Grid size 100 in a room of 100 by 100 with a secondary of diameter 10: one cell per unit, radius 5 cells.

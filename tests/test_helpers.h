@@ -19,6 +19,22 @@
 #include "dialogue/questionnaire.h"
 #include "program_runner.h"
 
+// ---- the build
+
+// Under AddressSanitizer or ThreadSanitizer, whose own allocators stand in for the program's: an address-space
+// limit or a preloaded allocator cannot be put under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // ---- text
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

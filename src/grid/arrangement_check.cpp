@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
@@ -10,9 +9,9 @@
 
 namespace {
 
-std::string Format(const char* format, double a, double b = 0) {
+std::string Format(const char* format, double a, double b = 0, double c = 0) {
     char text[512];
-    std::snprintf(text, sizeof text, format, a, b);
+    std::snprintf(text, sizeof text, format, a, b, c);
     return text;
 }
 
@@ -27,13 +26,6 @@ bool AllLengthsFinite(const CoilCells& c) {
 
 }  // namespace
 
-double PhysicalMemoryBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<double>(pages) * static_cast<double>(pageSize);
-}
-
 std::string ScalingFault(const CoilAnswers& user) {
     const double radius = SecondaryRadiusCells(user);
     if (radius >= 1 && std::isfinite(radius)) return {};
@@ -42,15 +34,18 @@ std::string ScalingFault(const CoilAnswers& user) {
                   std::isfinite(radius) ? radius : 0.0);
 }
 
-std::string ArrangementFault(const CoilCells& c, double memory) {
+std::string ArrangementFault(const CoilCells& c, RunKind kind, const MemoryLimit& limit) {
     if (!AllLengthsFinite(c) || c.AcF <= 0)
         return " The sizes are too far apart to share one grid (a length in cells is out of range): choose other "
                "sizes or another grid size.\n";
-    const double bytes = FieldGridBytes(c.Wall, c.Ceil);
-    if (!GridIndexable(c.Wall) || !GridIndexable(c.Ceil) || (memory > 0 && bytes > memory))
-        return Format(" The grid needs %.0f MB of memory, more than this machine's %.0f MB: choose a smaller grid "
-                      "size.\n",
-                      bytes / 1e6, memory / 1e6);
+    if (!RoomSideCountable(c.Wall) || !RoomSideCountable(c.Ceil))
+        return Format(" The room is %.0f cells wide and %.0f cells high, more than the %.0f cells a side that "
+                      "whole cells can be counted in: choose a smaller room or a smaller grid size.\n",
+                      c.Wall, c.Ceil, kLargestRoomCells);
+    const double bytes = RunMemoryBytes(c.Wall, c.Ceil, kind);
+    if (limit.bytes > 0 && bytes > limit.bytes)
+        return " The run needs " + Format("%.0f", bytes / 1e6) + " MB of memory, more than " + limit.what + " (" +
+               Format("%.0f", limit.bytes / 1e6) + " MB): choose a smaller grid size.\n";
     if (c.SecL == 0)
         return " The secondary is shorter than half a grid cell, too short to carry its voltage profile: choose a "
                "longer secondary or a larger grid size.\n";

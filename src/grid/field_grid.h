@@ -30,8 +30,11 @@ struct FieldGrid {
 inline constexpr int kGridMargin = 4;
 inline int GridCells(float cells) { return static_cast<int>(cells) + kGridMargin; }
 
-// Whether a side of `cells` whole cells gives a grid whose indices fit an int.
-inline bool GridIndexable(float cells) { return static_cast<double>(cells) + kGridMargin <= 2147483647.0; }
+// The widest (and highest) room in cells. The painting steps along the room in float counters, one cell at a
+// time; a float holds every whole number only up to 2^24, and past it adding one cell no longer moves the
+// counter. A grid side of 2^24 cells, margin included, is the most the painting can walk to its end.
+inline constexpr float kLargestRoomCells = 16777216.0f - kGridMargin;
+inline bool RoomSideCountable(float cells) { return cells <= kLargestRoomCells; }
 
 // Bytes the two grids of a room of Wall by Ceil cells take, figured before anything is allocated.
 double FieldGridBytes(float Wall, float Ceil);

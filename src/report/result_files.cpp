@@ -7,7 +7,14 @@ int ReplaceFileWhole(const char* name, const std::function<void(std::FILE*)>& wr
     const std::string temporary = std::string(name) + ".tmp";
     std::FILE* out = std::fopen(temporary.c_str(), "w");
     if (out == nullptr) return errno;
-    write(out);
+    try {
+        write(out);
+    } catch (...) {
+        // A run that stops while a table is being written (its memory ran out) leaves the old file alone.
+        std::fclose(out);
+        std::remove(temporary.c_str());
+        throw;
+    }
     int error = std::ferror(out) ? (errno != 0 ? errno : EIO) : 0;
     if (std::fclose(out) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(temporary.c_str(), name) != 0) error = errno;

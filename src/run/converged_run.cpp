@@ -50,7 +50,7 @@ ConvergedField AllocateField(const FieldGrid& grid) {
 
 int RunConverged(unsigned threads, const ProgramOptions& options) {
     PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement();
+    const Arrangement agreed = AgreeOnArrangement(RunKind::Converged);
     const SolveSummary summary(options.summary, "converged");
     const CoilCells& cells = agreed.cells;
     const Room room = BuildRoom(agreed);  // writes the header of output.txt

@@ -15,7 +15,7 @@
 
 int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
     PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement();
+    const Arrangement agreed = AgreeOnArrangement(RunKind::Relaxed);
     const SolveSummary summary(options.summary, "run");
     const CoilCells& cells = agreed.cells;
     Room room = BuildRoom(agreed);  // writes the header of output.txt

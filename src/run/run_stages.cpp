@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "core/run_stopped.h"
@@ -43,7 +44,7 @@ void AnnounceCalculation(const ElectrodeLayout& layout) {
 
 void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n", stdout); }
 
-Arrangement AgreeOnArrangement() {
+Arrangement AgreeOnArrangement(RunKind kind) {
     AnswerSource source;
     CoilAnswers answers;
     for (;;) {
@@ -52,7 +53,7 @@ Arrangement AgreeOnArrangement() {
         if (!ConfirmAnswers(answers, source)) continue;
         if (Refused(ScalingFault(answers), source)) continue;
         const CoilCells cells = ScaleToGrid(answers);
-        if (Refused(ArrangementFault(cells, PhysicalMemoryBytes()), source)) continue;
+        if (Refused(ArrangementFault(cells, kind, ProcessMemoryLimit()), source)) continue;
         return {answers, cells};
     }
 }
@@ -97,6 +98,12 @@ void StopIfNotFinite(const PassState& pass) {
 int ExitStatusOf(const std::function<int()>& run) {
     try {
         return run();
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("tcfreq: the memory ran out: this run needs more than the system would give it; choose a smaller "
+                   "grid size, or give the run more memory (close other programs, raise ulimit -v)\n",
+                   stderr);
+        return 1;
     } catch (const std::exception& stop) {
         std::fflush(stdout);
         std::fprintf(stderr, "tcfreq: %s\n", stop.what());

@@ -10,6 +10,7 @@
 #include "grid/charge_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
+#include "grid/run_memory.h"
 #include "solver/charge.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
@@ -21,9 +22,9 @@ struct Arrangement {
     CoilCells cells;      // in grid cells, for everything after it
 };
 
-// Dialogue cycles until the user confirms an arrangement that can be computed. A cycle starts from the answers of
-// the one before, so an empty line keeps an answer as it was given.
-Arrangement AgreeOnArrangement();
+// Dialogue cycles until the user confirms an arrangement that a run of this kind can compute. A cycle starts from
+// the answers of the one before, so an empty line keeps an answer as it was given.
+Arrangement AgreeOnArrangement(RunKind kind);
 
 // The room of the agreed arrangement, ready to relax: the header of output.txt written, the conductors painted
 // (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked,

@@ -15,6 +15,7 @@
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
+#include "grid/run_memory.h"
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
@@ -31,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kGridSizeCap = 150;
-constexpr double kGridBytesCap = 8e6;
+// About 8 MB of grids: a relaxed run's memory is some two and a half times its grids'.
+constexpr double kRunBytesCap = kRunFixedBytes + 20e6;
 constexpr int kDumpCellsCap = 20000;
 
 const fs::path& ScratchFolder() {
@@ -52,7 +54,7 @@ void RunStages() {
     answers.Acc = std::min(answers.Acc, kGridSizeCap);
     if (!ScalingFault(answers).empty()) return;
     const CoilCells cells = ScaleToGrid(answers);
-    if (!ArrangementFault(cells, kGridBytesCap).empty()) return;
+    if (!ArrangementFault(cells, RunKind::Relaxed, {kRunBytesCap, "the fuzzer's cap"}).empty()) return;
     WriteRunHeader(answers);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     const ElectrodeLayout layout = LayOutElectrodes(cells, grid.xsize, grid.ysize);

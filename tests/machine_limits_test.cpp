@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "grid/memory_limit.h"
+#include "grid/run_memory.h"
+#include "test_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The answers of a room 20,000,000 cells wide and 4 high: every check of the dialogue passes them.
+const std::string kWideRoom = "10000\n3\n1\n1\n5e6\n0\n0\n1e7\n0\n0\n0\n0\n0.5\n0.25\n20\n1\n1\n";
+
+// The worked example at grid size 3000 is 2347 by 3755 cells.
+std::string NeededMegabytes(RunKind kind) {
+    char text[64];
+    std::snprintf(text, sizeof text, " The run needs %.0f MB of memory, more than ",
+                  RunMemoryBytes(2347, 3755, kind) / 1e6);
+    return text;
+}
+
+const char* const kOutOfMemory = "tcfreq: the memory ran out: this run needs more than the system would give it; "
+                                 "choose a smaller grid size";
+
+struct Limit {
+    const char* name;
+    std::string answers;
+    bool piped = false;
+    std::vector<std::string> arguments;
+    double addressSpace = 0;          // RLIMIT_AS of the run, bytes
+    std::string failAllocation;       // <bytes>:<n>, the n-th allocation of that size on failing
+    std::vector<std::string> inOut;   // parts of the console dialogue
+    std::vector<std::string> inErr;   // parts of the message on standard error
+    int passLines = -1;               // the pass lines output.txt holds, -1: no output.txt at all
+};
+
+void PrintTo(const Limit& l, std::ostream* os) { *os << l.name; }
+
+class MachineLimit : public testing::TestWithParam<Limit> {};
+
+// Each ends by itself with status 1 and its message, and leaves no temporary file beside the tables: whatever it
+// wrote is whole.
+TEST_P(MachineLimit, EndsWithItsMessage) {
+    const Limit& l = GetParam();
+    if (kSanitizedBuild && (l.addressSpace > 0 || !l.failAllocation.empty()))
+        GTEST_SKIP() << "needs the program's own allocator";
+    ScratchFolder folder;
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    options.arguments = l.arguments;
+    options.addressSpaceLimit = l.addressSpace;
+    if (!l.failAllocation.empty())
+        options.environment = {std::string("LD_PRELOAD=") + TCFREQ_FAILING_ALLOCATION,
+                               "TCFREQ_FAIL_ALLOCATION=" + l.failAllocation};
+    if (l.piped) {
+        options.piped = l.answers;
+    } else {
+        folder.Write("input.txt", l.answers);
+    }
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& part : l.inOut) EXPECT_TRUE(Has(run.out, part)) << run.out;
+    for (const std::string& part : l.inErr) EXPECT_TRUE(Has(run.err, part)) << run.err;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path().filename();
+    if (l.passLines < 0) {
+        EXPECT_FALSE(fs::exists(folder.path / "output.txt"));
+    } else {
+        const std::string output = folder.Read("output.txt");
+        ASSERT_FALSE(output.empty());
+        EXPECT_EQ(output.back(), '\n');
+        int passes = 0;
+        for (const std::string& line : Lines(output)) passes += Has(line, "C=") ? 1 : 0;
+        EXPECT_EQ(passes, l.passLines);
+    }
+}
+
+const std::string kWorked500 = WorkedAnswers({{1, "500"}});
+const std::string kWorked3000 = WorkedAnswers({{1, "3000"}});
+// At grid size 500 the grids, the kernel's copy, a pass's copy and its stress are the only allocations of 512 kB
+// or more, in that order; the converged run's third is its double field, its fourth the stress at the end.
+const std::string kLarge = "512000:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MachineLimit,
+    testing::Values(
+        Limit{"ARoomWiderThanFloatsCountInInputTxt", kWideRoom, false, {}, 0, "",
+              {" The room is 20000000 cells wide and 4 cells high, more than the 16777212 cells a side that whole "
+               "cells can be counted in: choose a smaller room or a smaller grid size.\n"},
+              {"input.txt"}},
+        Limit{"ARoomWiderThanFloatsCountGoesBackToTheDialogue", kWideRoom, true, {}, 0, "",
+              {"more than the 16777212 cells a side", "cells can be counted in: choose a smaller room"},
+              {"the answers ended before the confirmation"}},
+        Limit{"ARelaxedRunBeyondTheAddressSpaceLimit", kWorked3000, false, {}, 150e6, "",
+              {NeededMegabytes(RunKind::Relaxed) + "the address space this process's limit leaves it (ulimit -v) (",
+               " MB): choose a smaller grid size.\n"},
+              {"input.txt"}},
+        Limit{"AConvergedRunBeyondTheAddressSpaceLimit", kWorked3000, false, {"--converged"}, 150e6, "",
+              {NeededMegabytes(RunKind::Converged), "(ulimit -v)"}, {"input.txt"}},
+        Limit{"NoMemoryForAPasssCopyOfThePotentials", kWorked500, false, {}, 0, kLarge + "4", {}, {kOutOfMemory}, 1},
+        Limit{"NoMemoryForTheStressOnTheTableWriter", kWorked500, false, {}, 0, kLarge + "5", {}, {kOutOfMemory}, 1},
+        Limit{"NoMemoryForTheConvergedField", kWorked500, false, {"--converged"}, 0, kLarge + "3", {},
+              {"the double field of 377 by 601 cells for the converged solve could not be allocated: choose a "
+               "smaller grid size"},
+              0},
+        Limit{"NoMemoryForTheConvergedStress", kWorked500, false, {"--converged"}, 0, kLarge + "4", {},
+              {kOutOfMemory}, 3}),
+    [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
+
+// The table writer's formatting threads run out of memory while voutput.xls is being written: today the thread's
+// exception ends the program (std::terminate, exit 134) and leaves voutput.xls.tmp behind.
+TEST(MachineLimitWriterThreads, DISABLED_NoMemoryWhileFormattingATable) {
+    if (kSanitizedBuild) GTEST_SKIP() << "needs the program's own allocator";
+    ScratchFolder folder;
+    folder.Write("input.txt", kWorked500);
+    RunOptions options;
+    options.timeoutSeconds = 20;
+    options.environment = {std::string("LD_PRELOAD=") + TCFREQ_FAILING_ALLOCATION, "TCFREQ_FAIL_ALLOCATION=60000:5"};
+    const ProgramRun run = RunProgram(folder.path, options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, kOutOfMemory)) << run.err;
+    EXPECT_FALSE(fs::exists(folder.path / "voutput.xls.tmp"));
+}
+
+// ---- the container's limit, from control-group trees laid out in a scratch folder
+
+struct Group {
+    const char* name;
+    std::string procSelfCgroup;
+    std::vector<std::pair<std::string, std::string>> files;  // path below the root, content
+    double limit;
+};
+
+void PrintTo(const Group& g, std::ostream* os) { *os << g.name; }
+
+class ContainerLimit : public testing::TestWithParam<Group> {};
+
+TEST_P(ContainerLimit, IsTheLeastLimitOfTheGroupAndThoseAboveIt) {
+    const Group& g = GetParam();
+    ScratchFolder root;
+    for (const auto& [path, content] : g.files) {
+        fs::create_directories((root.path / path).parent_path());
+        root.Write(path, content);
+    }
+    EXPECT_EQ(ControlGroupMemoryLimit(g.procSelfCgroup, root.path), g.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ContainerLimit,
+    testing::Values(
+        Group{"Version2", "0::/box/run\n", {{"box/run/memory.max", "2147483648\n"}}, 2147483648.0},
+        Group{"Version2NoLimit", "0::/box\n", {{"box/memory.max", "max\n"}}, 0},
+        Group{"Version2ParentLower", "0::/box/run\n",
+              {{"box/memory.max", "1000000000\n"}, {"box/run/memory.max", "max\n"}}, 1e9},
+        Group{"Version2InItsOwnNamespace", "0::/\n", {{"memory.max", "536870912\n"}}, 536870912.0},
+        Group{"Version1", "4:memory:/box\n3:cpu,cpuacct:/box\n",
+              {{"memory/box/memory.limit_in_bytes", "3000000000\n"}}, 3e9},
+        Group{"Version1Unlimited", "4:memory:/box\n", {{"memory/box/memory.limit_in_bytes", "9223372036854771712\n"}},
+              0},
+        Group{"Version1GroupNotMounted", "11:cpuset,memory:/elsewhere/box\n",
+              {{"memory/memory.limit_in_bytes", "4000000000\n"}}, 4e9},
+        Group{"HybridTakesTheLesser", "4:memory:/box\n0::/box\n",
+              {{"memory/box/memory.limit_in_bytes", "3000000000\n"}, {"unified/box/memory.max", "2000000000\n"}},
+              2e9},
+        Group{"NoGroups", "", {}, 0}),
+    [](const testing::TestParamInfo<Group>& info) { return std::string(info.param.name); });
+
+TEST(ProcessMemoryLimit, IsNoMoreThanThePhysicalMemory) {
+    const MemoryLimit limit = ProcessMemoryLimit();
+    ASSERT_GT(limit.bytes, 0);
+    EXPECT_LE(limit.bytes, static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE)));
+    EXPECT_FALSE(limit.what.empty());
+}
+
+}  // namespace
