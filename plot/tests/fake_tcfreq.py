@@ -4,8 +4,13 @@ C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale
 plain run, a little less. It refuses like the program.
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
-FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
+FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line; FAKE_TCFREQ_SLOPES, pF per
+unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer). --no-wait and
+--summary FILE as the program has them (the summary's charges are made up: all on the winding but the terminals'
+share, FAKE_TERMINAL_SHARE).
 """
+
+import json
 
 import math
 import os
@@ -21,6 +26,11 @@ FAKE_SLOPE = 0.05
 FAKE_SHORTFALL = 0.0003
 
 MULT = {1: 0.0393700787402, 2: 0.393700787402, 3: 1.0, 4: 12.0, 5: 39.3700787402}
+FAKE_TERMINAL_SHARE = 0.4
+NAMES = ("grid-size", "unit", "coil", "ceiling", "walls", "primary-inner-height", "primary-inner-diameter",
+         "primary-outer-diameter", "primary-outer-height", "rail-height", "rail-diameter", "secondary-base",
+         "secondary-diameter", "secondary-length", "inductance", "terminal-height", "terminal-cord",
+         "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter", "voltage")
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
 
 
@@ -44,10 +54,25 @@ def answers():
     return values
 
 
+def options(args):
+    """--converged, --no-wait and --summary FILE, in any order."""
+    converged = no_wait = False
+    summary = None
+    while args:
+        arg = args.pop(0)
+        if arg == "--converged":
+            converged = True
+        elif arg == "--no-wait":
+            no_wait = True
+        elif arg == "--summary" and args:
+            summary = args.pop(0)
+        else:
+            stop("this stand-in knows only --converged, --no-wait and --summary FILE")
+    return converged, no_wait, summary
+
+
 def main():
-    if sys.argv[1:] not in ([], ["--converged"]):
-        stop("this stand-in knows only --converged")
-    converged = sys.argv[1:] == ["--converged"]
+    converged, no_wait, summary = options(sys.argv[1:])
     a = answers()
     if len(a) < 16:
         stop("the answers ended before the question about the inductance")
@@ -83,6 +108,10 @@ def main():
     cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
     if not converged:
         cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
+    given = dict(zip([n for n in NAMES if not bare or not n.startswith("terminal")], a))
+    for item in filter(None, os.environ.get("FAKE_TCFREQ_SLOPES", "").split(",")):
+        question, slope = item.split(":")
+        cap += float(slope) * (given.get(NAMES[int(question) - 1]) or 0)
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
     passes = []
@@ -103,7 +132,17 @@ def main():
             if os.environ.get("FAKE_TCFREQ_FAIL_AT") == f"{grid:g}":
                 out.flush()
                 stop("cannot add the pass line to output.txt: No space left on device")
-    print(" type any key and press return ?")
+    if summary:
+        c = float(np.float32(cap * 1e-12)) * 1e12
+        terminals = 0 if bare else FAKE_TERMINAL_SHARE * c
+        with open(summary, "w") as f:
+            json.dump({"program": "tcfreq", "version": "1.0.0", "solve": "converged" if converged else "run",
+                       "grid_size": grid, "cell_size": 1 / acf, "answers": given, "C_pF": c,
+                       "F_Hz": float(freq), "seconds": 0.01,
+                       "charge_pF": {"winding": c - terminals, "terminals": terminals, "primary": 0.0,
+                                     "strike-rail": 0.0, "room": 0.0}}, f)
+    if not no_wait:
+        print(" type any key and press return ?")
 
 
 if __name__ == "__main__":
