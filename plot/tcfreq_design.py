@@ -4,7 +4,6 @@ answers of input.txt with one answer swept, the answer that gives a frequency, a
 primary each change."""
 
 import argparse
-import importlib
 import os
 import sys
 
@@ -89,14 +88,6 @@ def frequency(text):
     return value
 
 
-def find_tcfreq():
-    named = os.environ.get("TCFREQ_BINARY")
-    path = os.path.abspath(named) if named else os.path.join(os.path.dirname(os.path.realpath(sys.argv[0])), "tcfreq")
-    if not os.access(path, os.X_OK):
-        raise FileNotFoundError(f"cannot find the program tcfreq at {path}; build it, or name it in TCFREQ_BINARY")
-    return path
-
-
 def read_answers(args):
     """The answers: RUN_DIR/input.txt, or the file --answers names (an input.txt or a summary)."""
     from tcfreq_tools import answers, summary
@@ -110,11 +101,11 @@ def read_answers(args):
 
 
 def run(args, say):
-    from tcfreq_tools import design
+    from tcfreq_tools import design, find_tcfreq
     out_dir = args.out_dir or os.path.join(args.run_dir, "design")
     answers = read_answers(args)
     answers.questions()
-    tcfreq = find_tcfreq()
+    tcfreq = find_tcfreq(sys.argv[0])
     os.makedirs(out_dir, exist_ok=True)
     default = " (the default: its figure within about 0.3 % of the fine-grid limit)" \
         if args.grid == design.DEFAULT_GRID else ""
@@ -144,12 +135,12 @@ def run(args, say):
 
 
 def main(argv=None):
-    try:
-        for module in ("numpy", "matplotlib"):
-            importlib.import_module(module)
-    except ImportError as e:
-        print(f"{COMMAND}: the Python module {e.name} is missing for {sys.executable}; it needs numpy and "
-              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib)", file=sys.stderr)
+    from tcfreq_tools import missing_module
+    missing = missing_module("numpy", "matplotlib")
+    if missing:
+        print(f"{COMMAND}: the Python module {missing} is missing for {sys.executable}; it needs numpy and "
+              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with "
+              "/usr/bin/python3)", file=sys.stderr)
         return 1
     from tcfreq_tools.design import DesignError
     from tcfreq_tools.results import ResultError

@@ -5,12 +5,16 @@ layout   says where the cells of those arrays lie: positions in the user's unit,
 pictures draws them: the field, the stress and the convergence of a run
 fit      extrapolates capacitances at a ladder of cell sizes to the limit of an infinitely fine grid
 study    runs that ladder with tcfreq --converged and reports the limit with its uncertainty
+summary  reads the summary file a run writes with tcfreq --summary
+answers  reads and changes the answers of an input.txt by name or question number
+design   sweeps an answer, finds the answer for a frequency and compares the parts, on converged solves
 
 Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
 first, so that it can say which one is lacking instead of failing with a traceback.
 """
 
 import importlib.util
+import os
 
 
 def missing_module(*names):
@@ -19,3 +23,12 @@ def missing_module(*names):
         if importlib.util.find_spec(name) is None:
             return name
     return None
+
+
+def find_tcfreq(command):
+    """The program the command runs: $TCFREQ_BINARY, else the tcfreq beside the command (followed through links)."""
+    named = os.environ.get("TCFREQ_BINARY")
+    path = os.path.abspath(named) if named else os.path.join(os.path.dirname(os.path.realpath(command)), "tcfreq")
+    if not os.access(path, os.X_OK):
+        raise FileNotFoundError(f"cannot find the program tcfreq at {path}; build it, or name it in TCFREQ_BINARY")
+    return path

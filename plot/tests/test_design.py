@@ -10,13 +10,12 @@ import math
 import os
 import re
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
 import pytest
 
-from conftest import PLOT_DIR, WORKED_EXAMPLE
+from conftest import PLOT_DIR, WORKED_EXAMPLE, python_command
 from fake_tcfreq import FAKE_LIMIT, FAKE_SLOPE
 from tcfreq_tools.answers import AnswerError, AnswerFile, check_answers, from_summary
 from tcfreq_tools.design import parse_range, parse_sweep
@@ -26,26 +25,10 @@ TARGET_LINE = re.compile(r"^target: (\S+)=(\S+) \+- (\S+) gives F=(\d+\.\d\d) Hz
 FIGURES = r"C=(\d+\.\d{5}) pF  F=(\d+\.\d\d) Hz"
 
 
-def design_command():
-    built = os.environ.get("TCFREQ_DESIGN")
-    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / "tcfreq_design.py")]
-
-
 def run_design(*args, tcfreq, env=None):
     environment = dict(os.environ, TCFREQ_BINARY=str(tcfreq), **(env or {}))
-    return subprocess.run(design_command() + [str(a) for a in args], capture_output=True, text=True,
-                          env=environment, timeout=1200)
-
-
-@pytest.fixture
-def fake(tmp_path):
-    """The stand-in as an executable named tcfreq."""
-    folder = tmp_path / "bin"
-    folder.mkdir()
-    program = folder / "tcfreq"
-    program.write_text(f"#!{sys.executable}\n" + (Path(__file__).parent / "fake_tcfreq.py").read_text())
-    program.chmod(0o755)
-    return program
+    return subprocess.run(python_command("TCFREQ_DESIGN", "tcfreq_design.py") + [str(a) for a in args],
+                          capture_output=True, text=True, env=environment, timeout=1200)
 
 
 @pytest.fixture
@@ -160,10 +143,10 @@ def fake_cap(grid, diameter, slope):
     return FAKE_LIMIT * (1 + FAKE_SLOPE / coil.cells_per_unit()) + slope * diameter, coil
 
 
-def test_target_finds_the_value_of_a_known_frequency(fake, run_dir, tmp_path):
+def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_path):
     env = {"FAKE_TCFREQ_SLOPES": "18:0.5"}
-    done = run_design("target", "220000", "--vary", "terminal-diameter=8:20", run_dir, "--grid", 300, tcfreq=fake,
-                      env=env)
+    done = run_design("target", "220000", "--vary", "terminal-diameter=8:20", run_dir, "--grid", 300,
+                      tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert "grid size 300," in lines[0]
@@ -184,21 +167,21 @@ def test_target_finds_the_value_of_a_known_frequency(fake, run_dir, tmp_path):
     assert f"{summary['F_Hz']:.2f}" == m.group(4) and summary["answers"]["terminal-diameter"] == value
 
     # Run again: every solve reused, the same answer.
-    again = run_design("target", "220000", "--vary", "18=8:20", run_dir, "--grid", 300, tcfreq=fake, env=env)
+    again = run_design("target", "220000", "--vary", "18=8:20", run_dir, "--grid", 300, tcfreq=fake_tcfreq, env=env)
     assert again.returncode == 0 and again.stdout.splitlines()[-1] == lines[-1]
     assert all("reused" in line for line in again.stdout.splitlines() if line.startswith(" ["))
 
     # Outside the range: refused, with what the range reaches.
-    done = run_design("target", "250000", "--vary", "terminal-diameter=8:20", run_dir, "--grid", 300, tcfreq=fake,
-                      env=env)
+    done = run_design("target", "250000", "--vary", "terminal-diameter=8:20", run_dir, "--grid", 300,
+                      tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 1 and "target:" not in done.stdout
     assert re.search(r"^tcfreq-design: F=250000.00 Hz is not reached for terminal-diameter from 8 to 20: F is "
                      r"\d+\.\d\d to \d+\.\d\d Hz at its ends", done.stderr), done.stderr
 
 
-def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake, run_dir, tmp_path):
+def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, run_dir, tmp_path):
     env = {"FAKE_TCFREQ_SLOPES": "16:0.1"}
-    done = run_design("sweep", "terminal-height=30:40:5", run_dir, "--grid", 200, tcfreq=fake, env=env)
+    done = run_design("sweep", "terminal-height=30:40:5", run_dir, "--grid", 200, tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 0, done.stderr
     out = run_dir / "design"
     with open(out / "sweep.csv", newline="") as table:
@@ -219,7 +202,7 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake, run_dir, 
     typed.mkdir()
     summary = out / "grid-200" / "terminal-height=35" / "summary.json"
     done = run_design("sweep", "terminal-height=30,35", typed, "--answers", summary, "--grid", 200, "-o",
-                      tmp_path / "again", tcfreq=fake, env=env)
+                      tmp_path / "again", tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 0, done.stderr
     with open(tmp_path / "again" / "sweep.csv", newline="") as again:
         assert [r["C_pF"] for r in csv.DictReader(again)] == [r["C_pF"] for r in rows[:2]]
@@ -227,12 +210,12 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake, run_dir, 
     for args, said in ((["sweep", "coil=1,2"], "coil is not varied"),
                        (["sweep", "ceiling=96,-1"], "ceiling (question 4) is -1"),
                        (["parts", "--answers", tmp_path / "none.txt"], "none.txt: no such file")):
-        done = run_design(*args, run_dir, tcfreq=fake)
+        done = run_design(*args, run_dir, tcfreq=fake_tcfreq)
         assert done.returncode == 1 and said in done.stderr, done.stderr
 
 
-def test_parts_lines_on_the_stand_in(fake, run_dir):
-    done = run_design("parts", run_dir, "--grid", 200, tcfreq=fake)
+def test_parts_lines_on_the_stand_in(fake_tcfreq, run_dir):
+    done = run_design("parts", run_dir, "--grid", 200, tcfreq=fake_tcfreq)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     for start in ("as answered: ", "without terminals: ", "without primary and strike rail: "):
