@@ -272,8 +272,10 @@ class Target:
     note: str = ""  # why the search stopped short of the tolerance, if it did
 
     def final_line(self):
-        decimals = max(0, 1 - math.floor(math.log10(self.uncertainty))) if self.uncertainty > 0 else 6
-        return (f"target: {self.name}={format_value(self.value)} +- {self.uncertainty:.{decimals}f} gives "
+        u = self.uncertainty
+        # Two significant digits; a flat F (no slope between the solves) leaves the value unbounded.
+        decimals = max(0, 1 - math.floor(math.log10(u))) if 0 < u < math.inf else 0
+        return (f"target: {self.name}={format_value(self.value)} +- {u:.{decimals}f} gives "
                 f"F={self.reached.freq:.2f} Hz")
 
 
