@@ -29,14 +29,17 @@ struct PassRoom {
     CoilCells cells;
     FieldGrid grid;
     float Lfac = 0;
+    ChargeCells charged;
 };
 
 PassRoom MakeRoom(int gridSize) {
     PassRoom room;
     room.cells = ScaleToGrid(WorkedExampleAnswers(static_cast<float>(gridSize)));
     room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
-    room.Lfac = PaintElectrodes(LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize), room.grid);
+    const ElectrodeLayout layout = LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize);
+    room.Lfac = PaintElectrodes(layout, room.grid);
     MarkGaussContour(room.cells, room.grid);
+    room.charged = SortChargeCells(layout, room.cells, room.grid.xsize, room.grid.ysize);
     return room;
 }
 
@@ -79,7 +82,7 @@ void WholePass(benchmark::State& state, int gridSize) {
     for (auto _ : state) {
         relaxer.Relax(room.grid, room.cells.Wall, room.cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
-        pass.Take(PassResults(ContourCharge(room.grid, room.cells), room.cells, room.Lfac, pass.Cap1));
+        pass.Take(PassResults(CoilCharge(room.grid, room.charged, room.cells), room.cells, room.Lfac, pass.Cap1));
         ReportPass(pass);
         pass.Cap1 = pass.Cap;
         WriteTables(files, room, pass);

@@ -33,15 +33,15 @@ void ExpectSettlesAt(const std::map<int, std::string>& changes, double closed, d
 }
 
 // A 12 inch sphere centred 40 inches high over the coil, no toroid: a cord radius of 22 cells, its outline points
-// 1.7 cells apart, almost half of its outline gaps when painted point by point (16.2322 pF).
+// 1.7 cells apart, almost half of its outline gaps when painted point by point (20.42077 pF).
 TEST(ClosedConductors, ASphereOfCordRadius22CellsSettlesAtItsClosedFigure) {
-    ExpectSettlesAt({{16, "40"}, {17, "12"}, {18, "0"}}, 16.3438, 16.2322);
+    ExpectSettlesAt({{16, "40"}, {17, "12"}, {18, "0"}}, 20.54427, 20.42077);
 }
 
 // A primary from 6 inches high at 8 inches across to 16 inches high at 10 inches across: 3.6 cells higher every
-// column, a dotted line when painted a point a column (16.6899 pF).
+// column, a dotted line when painted a point a column (19.88192 pF).
 TEST(ClosedConductors, ASteepPrimarySettlesAtItsClosedFigure) {
-    ExpectSettlesAt({{6, "6"}, {7, "8"}, {8, "10"}, {9, "16"}}, 16.5768, 16.6899);
+    ExpectSettlesAt({{6, "6"}, {7, "8"}, {8, "10"}, {9, "16"}}, 20.09370, 19.88192);
 }
 
 }  // namespace

@@ -41,13 +41,15 @@ TEST(GaussContour, RingsOfSeveralSizes) {
     EXPECT_EQ(Ring(5, 0, grid), (Cells{{0, 6}, {0, 5}}));
 }
 
-TEST(GaussContour, AConductorOnTheRingBecomesAMarkerAndKeepsItsPotential) {
+TEST(GaussContour, AConductorOnTheRingStaysAConductor) {
     FieldGrid grid = MakeFieldGrid(20, 20);
     grid.a(3, 4) = 0.75f;
     grid.p(3, 4) = 1;
-    Ring(0, 4, grid);
-    EXPECT_EQ(grid.p(3, 4), -1);
+    const Cells ring = Ring(0, 4, grid);
+    EXPECT_EQ(grid.p(3, 4), 1);
     EXPECT_EQ(grid.a(3, 4), 0.75f);
+    EXPECT_EQ(ring.size(), 13u);  // the other cells of the ring are marked
+    EXPECT_EQ(ring.count({3, 4}), 0u);
 }
 
 TEST(GaussContour, FitsOnlyWhenBothCirclesAndTheirNeighboursAreInside) {

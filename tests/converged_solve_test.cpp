@@ -178,17 +178,26 @@ TEST(ConvergedSolve, AReportThatSaysSettledEndsTheSolveThere) {
                  RunStopped);
 }
 
-// The charge integral over a double field holding the float grid's values gives the float path's figure, bit for
-// bit.
-TEST(ConvergedSolve, TheChargeOfTheDoubleFieldIsTheSameIntegral) {
+// The charge over a double field holding the float grid's values gives the float path's figure, bit for bit: on
+// the terminal, and on cells by the axis, the floor, the wall and the ceiling, whose neighbours outside the room
+// are left out.
+TEST(ConvergedSolve, TheChargeOfTheDoubleFieldIsTheSameSum) {
     FieldGrid grid = PaintedRoom(30, 40);
     for (std::size_t k = 0; k < grid.potential.size(); ++k) grid.potential[k] += static_cast<float>(k % 7) / 8;
     CoilCells coil{};
-    coil.g0 = 9;
-    coil.PriH = 4;
+    coil.Wall = 30;
+    coil.Ceil = 40;
     coil.AcF = 2;
     coil.Mult = 1;
-    EXPECT_EQ(ContourCharge(ConvergedField(grid), coil), ContourCharge(grid, coil));
+    coil.TermV = 1;
+    ChargeCells cells;
+    for (int x = 0; x <= 2; ++x)
+        for (int y = 18; y <= 21; ++y) cells.coil.push_back({x, y});
+    for (const CellAt edge : {CellAt{0, 0}, CellAt{0, 40}, CellAt{30, 0}, CellAt{30, 40}, CellAt{12, 0}})
+        cells.coil.push_back(edge);
+    const double Qt = CoilCharge(grid, cells, coil);
+    EXPECT_NE(Qt, 0);
+    EXPECT_EQ(CoilCharge(ConvergedField(grid), cells, coil), Qt);
 }
 
 std::vector<std::string> PassLines(const std::string& output) {
@@ -225,10 +234,10 @@ ProgramRun RunConvergedProgram(const ScratchFolder& folder, const std::string& a
     return RunProgram(folder.path, options);
 }
 
-// The worked example at grid size 150: the converged capacitance lies just above the specified run's 14.84963 pF
-// (which stops a little short of its equations' solution), within 0.01 %. It stops within the first 1000 sweeps,
-// so its one pass line is measured against the start's 0.001 pF.
-TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
+// The worked example at grid size 150: the converged capacitance lies just below the plain run's 19.88058 pF
+// (which approaches it from above and stops a little short of its equations' solution), within 0.01 %. It stops
+// within the first 1000 sweeps, so its one pass line is measured against the start's 0.001 pF.
+TEST(ConvergedRun, TheWorkedExampleSettlesJustBelowTheRun) {
     ScratchFolder folder;
     const ProgramRun run = RunConvergedProgram(folder, WorkedAnswers({{1, "150"}}));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -236,8 +245,8 @@ TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
     const std::vector<std::string> lines = PassLines(folder.Read("output.txt"));
     ASSERT_EQ(lines.size(), 1u);
     const PassLine last = Parse(lines[0]);
-    EXPECT_GT(last.pF, 14.84963);
-    EXPECT_LT(last.pF, 14.84963 * 1.0001);
+    EXPECT_LT(last.pF, 19.88058);
+    EXPECT_GT(last.pF, 19.88058 * 0.9999);
     EXPECT_GT(last.change, 1e6);
     EXPECT_NE(run.out.find("0.000000\n" + lines[0] + "\n type any key and press return ?\n"), std::string::npos);
     for (const char* file : {"diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"})
@@ -245,7 +254,7 @@ TEST(ConvergedRun, TheWorkedExampleSettlesJustAboveTheRun) {
 }
 
 // The bare coil at grid size 300 takes more than 1000 sweeps: a pass line at 1000, then the last one at the stop,
-// measured against the one before; the figure is its equations' solution, 6.02690 pF, above the run's 6.02627.
+// measured against the one before; the figure is its equations' solution, 9.32999 pF, below the run's 9.33033.
 TEST(ConvergedRun, APassLineEvery1000SweepsThenTheFinalFigures) {
     ScratchFolder folder;
     const ProgramRun run = RunConvergedProgram(
@@ -258,7 +267,7 @@ TEST(ConvergedRun, APassLineEvery1000SweepsThenTheFinalFigures) {
     const PassLine last = Parse(lines[1]);
     EXPECT_GT(last.count, 1000);
     EXPECT_LT(last.count, 2000);
-    EXPECT_EQ(lines[1].substr(lines[1].find("C="), 9), "C=6.02690");
+    EXPECT_EQ(lines[1].substr(lines[1].find("C="), 9), "C=9.32999");
     EXPECT_GT(first.change, 1e5);                // against the start's 0.001 pF
     EXPECT_LT(std::fabs(last.change), 1e-3);     // against the line before
     // The stress line before the last pass line is the largest stress of the report at 1000 sweeps.

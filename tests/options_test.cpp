@@ -57,10 +57,11 @@ TEST_P(ProgramOption, AnswersWithoutTouchingAFile) {
     EXPECT_EQ(folder.Read("input.txt"), WorkedAnswers());
 }
 
-const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged]\n", "input.txt", "standard input",
-                                        "output.txt", "voutput.xls", "--converged", "double precision",
-                                        "README", "--version"};
-const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged]\n", "--help"};
+const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n",
+                                        "input.txt", "standard input", "output.txt", "voutput.xls", "--converged",
+                                        "double precision", "--no-wait", "--summary FILE", "JSON", "README",
+                                        "--version"};
+const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n", "--help"};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ProgramOption,
@@ -68,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Help", {"--help"}, 0, kHelp, {}},
         OptionCase{"ShortHelp", {"-h"}, 0, kHelp, {}},
         OptionCase{"HelpBesideConverged", {"--converged", "--help"}, 0, kHelp, {}},
+        OptionCase{"HelpBesideTheScriptOptions", {"--no-wait", "--summary", "s.json", "--help"}, 0, kHelp, {}},
+        OptionCase{"SummaryWithoutAFile", {"--summary"}, 2, {}, {"'--summary' needs a file name\n", kUsage[0]}},
+        OptionCase{"SummaryWithAnEmptyName", {"--summary="}, 2, {}, {"'--summary' needs a file name\n"}},
+        OptionCase{"SummaryBesideAnUnknownOption", {"--summary=s.json", "--bogus"}, 2, {}, {"'--bogus'"}},
         OptionCase{"HelpWinsOverVersion", {"--version", "--help"}, 0, kHelp, {}},
         OptionCase{"Version", {"--version"}, 0, {"tcfreq " TCFREQ_VERSION "\n"}, {}},
         OptionCase{"UnknownOption", {"--bogus"}, 2, {}, {"unknown option '--bogus'\n", kUsage[0], kUsage[1]}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "grid/charge_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
@@ -45,10 +46,11 @@ Figures WorkedExampleIn(int MultD) {
     f.cells = ScaleToGrid(AnsweredCoil(WorkedAnswers(changes)));
     const CoilCells& c = f.cells;
     FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
-    const float Lfac = PaintElectrodes(LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil)), grid);
+    const ElectrodeLayout layout = LayOutElectrodes(c, GridCells(c.Wall), GridCells(c.Ceil));
+    const float Lfac = PaintElectrodes(layout, grid);
     MarkGaussContour(c, grid);
     Relaxer(RelaxKernel::Fast).Relax(grid, c.Wall, c.Ceil, 7000);
-    f.pass = PassResults(ContourCharge(grid, c), c, Lfac, 1e-15f);
+    f.pass = PassResults(CoilCharge(grid, SortChargeCells(layout, c, grid.xsize, grid.ysize), c), c, Lfac, 1e-15f);
     const StressField stress = ComputeStress(grid, c);
     f.StressMax = stress.StressMax;
     f.cornerStress = stress.Stress(0, stress.RowCells() - 1);
@@ -59,8 +61,8 @@ Figures WorkedExampleIn(int MultD) {
 // capacitance, frequency and stress, up to the rounding of the converted answers and of the scale.
 TEST(Units, TheWorkedExampleInEveryUnitGivesTheSameFigures) {
     const Figures inches = WorkedExampleIn(3);
-    EXPECT_NEAR(inches.pass.Cap * 1e12, 17.95449, 5e-6);  // the printed worked example
-    EXPECT_NEAR(inches.pass.Fo, 237554.70, 0.005);
+    EXPECT_NEAR(inches.pass.Cap * 1e12, 19.82973, 5e-6);  // the printed worked example
+    EXPECT_NEAR(inches.pass.Fo, 226043.36, 0.005);
     for (const int MultD : {1, 2, 4, 5}) {
         SCOPED_TRACE("unit " + std::to_string(MultD));
         const Figures f = WorkedExampleIn(MultD);
@@ -114,32 +116,36 @@ TEST(Sweep, TheFieldRSquaredMinusTwoZSquaredIsAFixedPoint) {
     }
 }
 
-// ---- the charge inside the Gauss sphere
+// ---- the charge on a block of cells
 
 // V = k / R about a point charge on the axis, R its distance in cells and k in volt-cells. Its field's flux
-// through any sphere around it is 4 pi k, so Gauss's law gives the charge 4 pi eps0 k, with k in volt-metres:
-// k volt-cells are k / AcF volt-units, k Mult / AcF volt-inches, k Mult / (AcF 39.37...) volt-metres. The contour
-// takes pi^2 / sqrt(3) where Gauss's law has 2 pi, so it finds (pi^2 / sqrt(3)) / (2 pi) of that charge. The
-// remaining error is the difference across the shell and the interpolation: both of order 1 / g0^2.
-TEST(Charge, APointChargeOnTheAxisGivesItsFlux) {
+// through any closed surface around it is 4 pi k, so Gauss's law gives the charge 4 pi eps0 k, with k in
+// volt-metres: k volt-cells are k / AcF volt-units, k Mult / AcF volt-inches, k Mult / (AcF 39.37...) volt-metres.
+// The summed fluxes of a block of cells around the charge are the flux through the block's outline, the inner
+// faces cancelling; the program takes pi^2 / sqrt(3) where Gauss's law has 2 pi, so it finds (pi^2 / sqrt(3)) /
+// (2 pi) of the charge. What is left is the five-point difference of the field across the outline: of order
+// 1 / d^2 for an outline d cells from the charge.
+TEST(Charge, ABlockAroundAPointChargeOnTheAxisHoldsItsCharge) {
     CoilCells c{};
-    c.g0 = 60;
-    c.PriH = 10;
+    c.Wall = 100;
+    c.Ceil = 150;
     c.AcF = 2.5;   // cells per foot
     c.Mult = 12;  // inches per foot
-    const float y_zero = ContourCentre(c);
     const double k = 3.0;
     const double pid = pi;
     const double expected =
         (pid * pid / std::sqrt(3.0)) / (2 * pid) * 4 * pid * kEpsilon0 * k * c.Mult / (c.AcF * kInchesPerMetre);
-    // At the sphere's centre, and off it by a third of the radius up and down.
-    for (const double offset : {0.0, 20.25, -20.25}) {
-        FieldGrid grid = MakeFieldGrid(100, 150);
-        const double y_charge = y_zero + offset;
-        for (int x = 0; x < grid.xsize; ++x)
-            for (int y = 0; y < grid.ysize; ++y)
-                grid.a(x, y) = static_cast<float>(k / std::hypot(x, y - y_charge));
-        EXPECT_NEAR(ContourCharge(grid, c), expected, 1e-3 * expected) << "charge at " << offset;
+    // The charge half a cell off a row, so that no cell holds it; the block as wide as high, its centre on the
+    // charge and off it by a third of its half height up and down.
+    const double y_charge = 70.5;
+    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y) grid.a(x, y) = static_cast<float>(k / std::hypot(x, y - y_charge));
+    for (const int offset : {0, 10, -10}) {
+        ChargeCells block;
+        for (int x = 0; x <= 30; ++x)
+            for (int y = 40 + offset; y <= 101 + offset; ++y) block.coil.push_back({x, y});
+        EXPECT_NEAR(CoilCharge(grid, block, c), expected, 2e-3 * expected) << "block off by " << offset;
     }
 }
 

@@ -19,9 +19,10 @@ std::vector<double> Changes(const std::string& output) {
     return changes;
 }
 
-// A coil whose capacitance falls from its second pass on (by 15 % at first): it runs on until the size of the
-// change is below 0.0001 %, 13 passes, to 1.87268 pF and 506976.28 Hz, where relaxing on leaves the capacitance as
-// it is to the last bit.
+// A coil whose winding and terminal reach above the Gauss sphere, so that only the charge on its own cells gives
+// its capacitance: it falls from its second pass on (by 5.9 % at first), as every run's does, the first pass
+// finding the coil's charge against neighbours still at 0; it runs on until the size of the change is below
+// 0.0001 %, 13 passes, to 12.48251 pF and 196367.25 Hz.
 TEST(Settling, AFallingCapacitanceRunsOnUntilItSettles) {
     ScratchFolder folder;
     folder.Write("input.txt", ReadFile(Fixture("falling-120/input.txt")));
@@ -35,8 +36,8 @@ TEST(Settling, AFallingCapacitanceRunsOnUntilItSettles) {
     EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("falling-120/output.txt")));
 }
 
-// Both golden runs, the falling one and the rising worked example, end at the first pass whose change is below
-// 0.0001 % either way.
+// Both golden runs, whose capacitance falls from the second pass on, end at the first pass whose change is below
+// 0.0001 % in size.
 TEST(Settling, TheGoldenRunsStopAtTheFirstSmallChange) {
     for (const char* golden : {"falling-120/output.txt", "worked-example-100/output.txt"}) {
         SCOPED_TRACE(golden);
@@ -45,10 +46,10 @@ TEST(Settling, TheGoldenRunsStopAtTheFirstSmallChange) {
         for (std::size_t pass = 0; pass + 1 < changes.size(); ++pass)
             EXPECT_GE(std::fabs(changes[pass]), 0.0001) << "pass " << pass + 1;
         EXPECT_LT(std::fabs(changes.back()), 0.0001);
+        for (std::size_t pass = 1; pass + 1 < changes.size(); ++pass)
+            EXPECT_LT(changes[pass], 0) << "pass " << pass + 1;  // where a signed stop would have ended it
     }
-    const std::vector<double> falling = Changes(ReadFile(Fixture("falling-120/output.txt")));
-    EXPECT_EQ(falling.size(), 13u);
-    EXPECT_LT(falling[1], -10);  // where a signed stop would have ended it
+    EXPECT_EQ(Changes(ReadFile(Fixture("falling-120/output.txt"))).size(), 13u);
 }
 
 }  // namespace

@@ -111,27 +111,6 @@ TEST(Charge, TheAnglesOfTheIntegral) {
     EXPECT_NEAR(weights, 1.99988, 1e-5);
 }
 
-TEST(Charge, InterpolationIsExactForAPotentialGrowingWithDistance) {
-    FieldGrid grid = MakeFieldGrid(30, 40);
-    const float y_zero = 15.5f;
-    for (int x = 0; x < grid.xsize; ++x)
-        for (int y = 0; y < grid.ysize; ++y)
-            grid.a(x, y) = static_cast<float>(2 * std::sqrt(x * x + (y - y_zero) * (y - y_zero)));
-    for (const float ts : {-1.5f, -1.0f, -0.3f, 0.0f, 0.7f, 1.5f})
-        EXPECT_NEAR(SamplePotential(grid, 9.5, ts, y_zero), 19.0, 2e-5) << ts;
-    // The first and last angles lie a hair past the axis: the cells are read from column 0 (truncation) but
-    // their distances figured from column -1 (floor), so there the interpolation is off.
-    EXPECT_NEAR(SamplePotential(grid, 9.5, -1.5708f, y_zero), 18.9413663, 1e-6);
-}
-
-TEST(Charge, AUniformGridDoesNotGiveAZeroField) {
-    FieldGrid grid = MakeFieldGrid(30, 40);
-    for (float& v : grid.potential) v = 1;
-    const float y_zero = 15.5f;  // PriH 5 + g0 10 + 0.5
-    EXPECT_NEAR(SamplePotential(grid, 9.5, 0, y_zero), 1.0013725, 1e-7);
-    EXPECT_NEAR(SamplePotential(grid, 10.5, 0, y_zero), 1.0011254, 1e-7);
-}
-
 TEST(Charge, CapacitanceChangeAndFrequency) {
     CoilCells c{};
     c.TermV = 1;
@@ -150,11 +129,11 @@ TEST(Charge, CapacitanceChangeAndFrequency) {
 
 TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {
     CoilCells c{};
-    c.g0 = 6;
-    c.PriH = 2;
+    c.Wall = 16;
+    c.Ceil = 16;
     c.AcF = 1;
     c.Mult = 1;
-    FieldGrid one = MakeFieldGrid(20, 20);
+    FieldGrid one = MakeFieldGrid(c.Wall, c.Ceil);
     FieldGrid thousand = one;
     for (int x = 0; x < one.xsize; ++x) {
         for (int y = 0; y < one.ysize; ++y) {
@@ -162,9 +141,12 @@ TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {
             thousand.a(x, y) = 1000.0f / (1 + x + y);
         }
     }
-    const double q1 = ContourCharge(one, c);
+    ChargeCells cells;
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y) cells.coil.push_back({x, y});
+    const double q1 = CoilCharge(one, cells, c);
     EXPECT_GT(q1, 0);
-    EXPECT_NEAR(ContourCharge(thousand, c) / 1000, q1, 1e-6 * q1);
+    EXPECT_NEAR(CoilCharge(thousand, cells, c) / 1000, q1, 1e-6 * q1);
 }
 
 }  // namespace

@@ -55,17 +55,23 @@ TEST(TimeToGo, SteadyGeometricDeclineIsForeseenToThePass) {
     EXPECT_FALSE(estimates.back()) << "the stop is met: nothing to go";
 }
 
-// The capacitance may fall as well as rise: the stop looks at the size of the change, and so does the estimate.
+// The capacitance may fall as well as rise: the stop looks at the size of the change, and so does the estimate. A
+// run falls from its second pass on (the first pass finds the coil's charge against neighbours still at 0), and
+// may cross over and rise near its end; each is foreseen as the rising run with the same sizes of change.
 TEST(TimeToGo, AFallingCapacitanceCountsByTheSizeOfItsChange) {
-    std::vector<float> changes = GeometricRun(0.8);
-    const auto rising = Estimates(changes);
-    for (std::size_t i = 1; i < changes.size(); i += 3) changes[i] = -changes[i];
-    const auto mixed = Estimates(changes);
-    ASSERT_EQ(mixed.size(), rising.size());
-    for (std::size_t i = 0; i < mixed.size(); ++i) {
-        ASSERT_EQ(mixed[i].has_value(), rising[i].has_value()) << "pass " << i + 1;
-        if (mixed[i]) {
-            EXPECT_EQ(mixed[i]->passes, rising[i]->passes) << "pass " << i + 1;
+    const std::vector<float> rising = GeometricRun(0.8);
+    const auto rose = Estimates(rising);
+    for (const std::size_t every : {1, 3}) {
+        SCOPED_TRACE("every " + std::to_string(every) + " pass falling");
+        std::vector<float> changes = rising;
+        for (std::size_t i = 1; i < changes.size(); i += every) changes[i] = -changes[i];
+        const auto fell = Estimates(changes);
+        ASSERT_EQ(fell.size(), rose.size());
+        for (std::size_t i = 0; i < fell.size(); ++i) {
+            ASSERT_EQ(fell[i].has_value(), rose[i].has_value()) << "pass " << i + 1;
+            if (fell[i]) {
+                EXPECT_EQ(fell[i]->passes, rose[i]->passes) << "pass " << i + 1;
+            }
         }
     }
 }

@@ -56,8 +56,8 @@ TEST_F(WorkedExampleAt100, TheDumpsHoldTheLastPass) {
     std::snprintf(expected, sizeof expected, "%f\n", largest);
     EXPECT_EQ(folder_->Read("StressMax.txt"), expected);
     // Pinned: any change to a rounding point or to the order of the sweeps shows here.
-    EXPECT_EQ(Fnv1a(folder_->Read("voutput.xls")), 5765004417270323874u) << "voutput.xls";
-    EXPECT_EQ(Fnv1a(folder_->Read("soutput.xls")), 858656599624207805u) << "soutput.xls";
+    EXPECT_EQ(Fnv1a(folder_->Read("voutput.xls")), 12743028402025153643u) << "voutput.xls";
+    EXPECT_EQ(Fnv1a(folder_->Read("soutput.xls")), 2161446502335225169u) << "soutput.xls";
 }
 
 }  // namespace

@@ -242,9 +242,10 @@ def test_a_study_with_the_built_tcfreq(run_dir):
         assert float(r["F_Hz"]) == pytest.approx(freq, abs=freq * 5e-6 / cap / 2 + 0.02)
     assert FINAL_LINE.match(done.stdout.splitlines()[-1])
 
-    # The converged figure is not below the plain run's, and close to it at these sizes.
+    # The plain run approaches its figure from above and stops short of it: the converged figure is not above the
+    # plain run's, and close to it at these sizes.
     for r in rows[:2]:
-        assert 0 <= float(r["C_pF"]) - float(r["C_plain_run_pF"]) < 1e-3 * float(r["C_pF"])
+        assert 0 <= float(r["C_plain_run_pF"]) - float(r["C_pF"]) < 1e-3 * float(r["C_pF"])
 
     again = run_converge(run_dir, "--grids", GRIDS, "--plain-runs-up-to", "150", tcfreq=REAL)
     assert again.returncode == 0, again.stderr

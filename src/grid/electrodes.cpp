@@ -13,7 +13,10 @@ class Painter {
 public:
     Painter(ElectrodeLayout& layout, int xsize, int ysize) : layout_(layout), xsize_(xsize), ysize_(ysize) {}
 
-    void Begin(const char* conductor) { conductor_ = conductor; }
+    void Begin(const char* conductor, ConductorKind kind) {
+        conductor_ = conductor;
+        kind_ = kind;
+    }
 
     // A point (radius r, height h) goes into the nearest cell, halves upwards.
     void PaintPoint(double r, double h, double V) { PaintCell(r + 0.5, h + 0.5, V); }
@@ -24,7 +27,7 @@ public:
         int x = 0;
         int y = 0;
         if (TruncIndex(column, xsize_, x) && TruncIndex(row, ysize_, y)) {
-            layout_.cells.push_back({x, y, static_cast<float>(V), conductor_});
+            layout_.cells.push_back({x, y, static_cast<float>(V), conductor_, kind_});
         } else {
             Cut();
         }
@@ -59,6 +62,7 @@ private:
     int xsize_;
     int ysize_;
     const char* conductor_ = "";
+    ConductorKind kind_ = ConductorKind::Winding;
 };
 
 float Next(float v) { return static_cast<float>(v + 1.0); }
@@ -88,7 +92,7 @@ void JoinRows(const PrimaryLine& line, const CellPoint& from, const CellPoint& t
 // The primary from the inner turn outwards, a point a column, closed where it rises or falls more than a cell a
 // column, up to the point past the wall that ends it.
 void PaintPrimary(const CoilCells& c, Painter& paint) {
-    paint.Begin("primary");
+    paint.Begin("primary", ConductorKind::Primary);
     const PrimaryLine line{c, c.PriD / 2.0 - c.SecD / 2.0};
     const float rFirst = static_cast<float>(c.PriD0 / 2.0);
     CellPoint before{};
@@ -106,7 +110,7 @@ void PaintPrimary(const CoilCells& c, Painter& paint) {
 // a bare coil. Lfac is the factor the frequency applies to the inductance for that profile: 1 with a terminal,
 // 0.932 for a bare coil, whose resonance sees less than its whole inductance.
 float PaintWinding(const CoilCells& c, Painter& paint) {
-    paint.Begin("secondary winding");
+    paint.Begin("secondary winding", ConductorKind::Winding);
     float Lfac = 0;
     const double top = static_cast<double>(c.SecB) + c.SecL;
     for (float h = c.SecB; h <= top && !paint.PastTop(h); h = Next(h)) {
@@ -197,16 +201,16 @@ ElectrodeLayout LayOutElectrodes(const CoilCells& c, int xsize, int ysize) {
     ElectrodeLayout layout;
     Painter paint(layout, xsize, ysize);
     PaintPrimary(c, paint);
-    paint.Begin("strike rail");
+    paint.Begin("strike rail", ConductorKind::StrikeRail);
     paint.PaintPoint(c.StriD / 2.0, c.StriH, 0);
     layout.Lfac = PaintWinding(c, paint);
-    paint.Begin("lead from the winding to the first terminal");
+    paint.Begin("lead from the winding to the first terminal", ConductorKind::Terminals);
     PaintAxisLead(static_cast<float>(static_cast<double>(c.SecB) + c.SecL), c.TermH, c.TermV, paint);
-    paint.Begin("first terminal");
+    paint.Begin("first terminal", ConductorKind::Terminals);
     PaintTerminal(c.TermH, c.TermR, c.TermD, c.TermV, paint);
-    paint.Begin("lead between the terminals");
+    paint.Begin("lead between the terminals", ConductorKind::Terminals);
     PaintAxisLead(c.TermH, c.TermH2, c.TermV, paint);
-    paint.Begin("second terminal");
+    paint.Begin("second terminal", ConductorKind::Terminals);
     PaintTerminal(c.TermH2, c.TermR2, c.TermD2, c.TermV, paint);
     return layout;
 }

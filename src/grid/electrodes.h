@@ -6,11 +6,16 @@
 #include "core/coil_cells.h"
 #include "grid/field_grid.h"
 
+// The kinds of conductor whose charges are told apart: the winding, the terminals with their leads and the cells
+// that close their outlines, and the two earthed ones, the primary and the strike rail.
+enum class ConductorKind { Winding, Terminals, Primary, StrikeRail };
+
 struct PaintedCell {
     int x;
     int y;
     float V;
     const char* conductor;
+    ConductorKind kind;
 };
 
 // The conductors as they land on a grid of xsize by ysize cells, in painting order (a later cell wins), the

@@ -17,12 +17,12 @@ void ForEachRingCell(const CoilCells& c, Visit visit) {
 }  // namespace
 
 float MarkGaussContour(const CoilCells& coil, FieldGrid& grid) {
-    // The marker replaces whatever kind the cell had: a ring cell laid over a conductor (the primary, often) stops
-    // being one and is relaxed as free space from then on, starting from its painted potential.
+    // Only free cells are marked: a conductor the ring crosses (the primary, often) stays whole.
     ForEachRingCell(coil, [&grid](double column, double row) {
         int x = 0;
         int y = 0;
-        if (TruncIndex(column, grid.xsize, x) && TruncIndex(row, grid.ysize, y)) grid.p(x, y) = -1;
+        if (TruncIndex(column, grid.xsize, x) && TruncIndex(row, grid.ysize, y) && grid.p(x, y) == 0)
+            grid.p(x, y) = -1;
     });
     return ContourCentre(coil);
 }

@@ -26,10 +26,11 @@ namespace {
 bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
 
 // The pass line of a report: the figures of the field as it stands, measured against the previous report.
-double ReportFigures(const ConvergedField& field, const CoilCells& cells, float Lfac, int sweeps, PassState& pass) {
+double ReportFigures(const ConvergedField& field, const Room& room, const CoilCells& cells, int sweeps,
+                     PassState& pass) {
     pass.count = sweeps;
-    const double Qt = ContourCharge(field, cells);
-    pass.Take(PassResults(Qt, cells, Lfac, pass.Cap1));
+    const double Qt = CoilCharge(field, room.charged, cells);
+    pass.Take(PassResults(Qt, cells, room.Lfac, pass.Cap1));
     ReportPass(pass);
     pass.Cap1 = pass.Cap;
     StopIfNotFinite(pass);
@@ -47,22 +48,25 @@ ConvergedField AllocateField(const FieldGrid& grid) {
 
 }  // namespace
 
-int RunConverged(unsigned threads) {
+int RunConverged(unsigned threads, const ProgramOptions& options) {
     PrintBanner();
     const Arrangement agreed = AgreeOnArrangement();
+    const SolveSummary summary(options.summary, "converged");
     const CoilCells& cells = agreed.cells;
     const Room room = BuildRoom(agreed);  // writes the header of output.txt
     ResultFiles files;
     DumpCellKinds(files, room.grid, cells);
 
     PassState pass;
+    long long reports = 0;
     double previousQt = NAN;
     int settledReports = 0;
     ConvergedField field = AllocateField(room.grid);
     ConvergedSettings settings;
     settings.threads = threads;
     const ConvergedReport report = [&](const ConvergedProgress& progress, const ConvergedField& now) {
-        const double Qt = ReportFigures(now, cells, room.Lfac, progress.sweeps, pass);
+        const double Qt = ReportFigures(now, room, cells, progress.sweeps, pass);
+        ++reports;
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
         settledReports = ChargeSettled(Qt, previousQt) ? settledReports + 1 : 0;
@@ -70,15 +74,20 @@ int RunConverged(unsigned threads) {
         return settledReports == 2;
     };
     const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
-    if (!outcome.endedByReport) ReportFigures(field, cells, room.Lfac, outcome.last.sweeps, pass);
+    if (!outcome.endedByReport) {
+        ReportFigures(field, room, cells, outcome.last.sweeps, pass);
+        ++reports;
+    }
     // The tables once, from the solved doubles: the fields in between mean little and would cost more than the
     // solve on fine grids.
     DumpPotentials(files, field, cells);
     DumpStress(files, ComputeStress(field, cells));
-    WaitForKey();
+    if (summary.Wanted())
+        summary.Write(agreed, room, pass, reports, ChargesOverTopVoltage(field, room.charged, cells));
+    WaitForKey(options.wait);
     return 0;
 }
 
-int RunConvergedToExitStatus(unsigned threads) {
-    return ExitStatusOf([threads] { return RunConverged(threads); });
+int RunConvergedToExitStatus(unsigned threads, const ProgramOptions& options) {
+    return ExitStatusOf([threads, &options] { return RunConverged(threads, options); });
 }

@@ -13,9 +13,10 @@
 #include "solver/charge.h"
 #include "solver/relaxer.h"
 
-int RunCalculator(RelaxKernel kernel) {
+int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
     PrintBanner();
     const Arrangement agreed = AgreeOnArrangement();
+    const SolveSummary summary(options.summary, "run");
     const CoilCells& cells = agreed.cells;
     Room room = BuildRoom(agreed);  // writes the header of output.txt
     FieldGrid& grid = room.grid;
@@ -28,7 +29,7 @@ int RunCalculator(RelaxKernel kernel) {
     do {
         relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
         pass.count = pass.count + pass.CountInc;
-        pass.Take(PassResults(ContourCharge(grid, cells), cells, room.Lfac, pass.Cap1));
+        pass.Take(PassResults(CoilCharge(grid, room.charged, cells), cells, room.Lfac, pass.Cap1));
         pass.StressMax = tables.Finish();  // the previous pass's, shown on this pass's report
         timeToGo.Clear();
         ReportPass(pass);
@@ -39,10 +40,12 @@ int RunCalculator(RelaxKernel kernel) {
     } while (!Settled(pass));
     tables.Finish();
     timeToGo.Clear();
-    WaitForKey();
+    if (summary.Wanted())
+        summary.Write(agreed, room, pass, pass.count / pass.CountInc, ChargesOverTopVoltage(grid, room.charged, cells));
+    WaitForKey(options.wait);
     return 0;
 }
 
-int RunToExitStatus(RelaxKernel kernel) {
-    return ExitStatusOf([kernel] { return RunCalculator(kernel); });
+int RunToExitStatus(RelaxKernel kernel, const ProgramOptions& options) {
+    return ExitStatusOf([kernel, &options] { return RunCalculator(kernel, options); });
 }

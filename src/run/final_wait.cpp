@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
-void WaitForKey() {
+void WaitForKey(bool wait) {
     std::fputs(" type any key and press return ?\n", stdout);
     std::fflush(stdout);
+    if (!wait) return;
     std::FILE* terminal = std::fopen("/dev/tty", "r");
     if (terminal == nullptr) return;
     // One word: blanks and line ends before it are skipped, its characters read and dropped however many.

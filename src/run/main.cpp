@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
     const ProgramOptions options = ParseOptions(argc, argv);
     if (options.action != OptionAction::Run) return AnswerWithoutRunning(options);
-    if (options.converged) return RunConvergedToExitStatus(RelaxThreads());
-    return RunToExitStatus(RelaxKernel::Fast);
+    if (options.converged) return RunConvergedToExitStatus(RelaxThreads(), options);
+    return RunToExitStatus(RelaxKernel::Fast, options);
 }

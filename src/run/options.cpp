@@ -36,6 +36,16 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
             version = true;
         } else if (argument == "--converged") {
             options.converged = true;
+        } else if (argument == "--no-wait") {
+            options.wait = false;
+        } else if (argument == "--summary" || argument.starts_with("--summary=")) {
+            if (argument == "--summary") {
+                if (i + 1 == argc) return Refused("option '--summary' needs a file name");
+                options.summary = argv[++i];
+            } else {
+                options.summary = std::string(argument.substr(std::string_view("--summary=").size()));
+            }
+            if (options.summary.empty()) return Refused("option '--summary' needs a file name");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return Refused("unknown option '" + std::string(argument) + "'");
         } else {
@@ -50,11 +60,13 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return "Usage: tcfreq [--converged]\n"
+    return "Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n"
            "       tcfreq --help | --version\n";
 }
 
-std::string VersionText() { return "tcfreq " TCFREQ_VERSION "\n"; }
+std::string ProgramVersion() { return TCFREQ_VERSION; }
+
+std::string VersionText() { return "tcfreq " + ProgramVersion() + "\n"; }
 
 std::string HelpText() {
     return UsageText() +
@@ -62,10 +74,10 @@ std::string HelpText() {
            "Computes the self-capacitance and the resonant frequency of a Tesla coil's\n"
            "secondary from the geometry of the coil and its room. The half cross-section\n"
            "of the room is laid on a grid, the potentials are relaxed towards Laplace's\n"
-           "equation pass after pass of 1000 sweeps, and after every pass the charge on\n"
-           "a sphere around the coil (Gauss's law) gives the capacitance and, with the\n"
-           "secondary's inductance, the frequency. The run ends when a pass changes the\n"
-           "capacitance by less than 0.0001 percent.\n"
+           "equation pass after pass of 1000 sweeps, and after every pass the charge\n"
+           "the field puts on the coil's own cells (winding, leads, terminals) gives the\n"
+           "capacitance and, with the secondary's inductance, the frequency. The run\n"
+           "ends when a pass changes the capacitance by less than 0.0001 percent.\n"
            "\n"
            "The answers to its questions come from input.txt in the working folder when\n"
            "that file can be read, one answer a line; otherwise from standard input (the\n"
@@ -87,6 +99,13 @@ std::string HelpText() {
            "                 of the model at that grid size. The plain run stops short of\n"
            "                 it, the more so the finer the grid, and is the one whose\n"
            "                 figures compare with older results.\n"
+           "  --no-wait      end without the final wait for a key (for scripts); the\n"
+           "                 prompt is printed all the same, as when there is no terminal\n"
+           "  --summary FILE at the end of the run or converged solve, write FILE (JSON):\n"
+           "                 the version, the kind of solve, the grid and its cells, the\n"
+           "                 unit, every answer by name, passes and sweeps, C, F, the last\n"
+           "                 change, the time taken and the charge on each kind of\n"
+           "                 conductor (winding, terminals, primary, strike rail, room)\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"
            "\n"

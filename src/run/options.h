@@ -8,6 +8,8 @@ enum class OptionAction { Run, Help, Version, Refuse };
 struct ProgramOptions {
     OptionAction action = OptionAction::Run;
     bool converged = false;  // --converged: the same equations solved to convergence in double precision
+    bool wait = true;        // false with --no-wait: the run ends without its final wait
+    std::string summary;     // --summary FILE: where the run's summary goes; empty for none
     std::string refusal;     // for Refuse: why, one line without its end
 };
 
@@ -23,3 +25,6 @@ int AnswerWithoutRunning(const ProgramOptions& options);
 std::string HelpText();
 std::string UsageText();
 std::string VersionText();
+
+// The program's version, as --version and the run summary give it.
+std::string ProgramVersion();

@@ -14,6 +14,8 @@
 #include "grid/scaling.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
+#include "report/run_summary.h"
+#include "run/options.h"
 
 namespace {
 
@@ -60,10 +62,30 @@ Room BuildRoom(const Arrangement& agreed) {
     WriteRunHeader(agreed.answers);
     const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
     AnnounceCalculation(layout);
-    Room room{MakeFieldGrid(cells.Wall, cells.Ceil)};
+    Room room;
+    room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     room.Lfac = PaintElectrodes(layout, room.grid);
     MarkGaussContour(cells, room.grid);
+    room.charged = SortChargeCells(layout, cells, room.grid.xsize, room.grid.ysize);
     return room;
+}
+
+void SolveSummary::Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
+                         const ChargesByKind& charges) const {
+    RunSummary summary;
+    summary.version = ProgramVersion();
+    summary.solve = solve_;
+    summary.answers = agreed.answers;
+    summary.cells = agreed.cells;
+    summary.columns = room.grid.xsize;
+    summary.rows = room.grid.ysize;
+    summary.Lfac = room.Lfac;
+    summary.passes = passes;
+    summary.sweeps = pass.count;
+    summary.last = {pass.Cap, pass.Erp, pass.Fo};
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    summary.charges = charges;
+    WriteSummary(path_, summary);
 }
 
 void StopIfNotFinite(const PassState& pass) {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <string>
 
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "grid/charge_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
+#include "solver/charge.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
 
@@ -22,12 +26,31 @@ struct Arrangement {
 Arrangement AgreeOnArrangement();
 
 // The room of the agreed arrangement, ready to relax: the header of output.txt written, the conductors painted
-// (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked.
+// (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked,
+// and the cells whose charges are summed.
 struct Room {
     FieldGrid grid;
     float Lfac = 0;
+    ChargeCells charged;
 };
 Room BuildRoom(const Arrangement& agreed);
+
+// The summary file of a solve that reached its end, when --summary asked for one. The solve's time counts from
+// the making of this object, right after the dialogue.
+class SolveSummary {
+public:
+    SolveSummary(std::string path, const char* solve)
+        : path_(std::move(path)), solve_(solve), start_(std::chrono::steady_clock::now()) {}
+    bool Wanted() const { return !path_.empty(); }
+    // Stops the run if the file cannot be written.
+    void Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
+               const ChargesByKind& charges) const;
+
+private:
+    std::string path_;
+    const char* solve_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 // A capacitance that is not a number can never settle: the stop rule would relax forever.
 void StopIfNotFinite(const PassState& pass);

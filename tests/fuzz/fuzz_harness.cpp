@@ -55,8 +55,10 @@ void RunStages() {
     if (!ArrangementFault(cells, kGridBytesCap).empty()) return;
     WriteRunHeader(answers);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    const float Lfac = PaintElectrodes(LayOutElectrodes(cells, grid.xsize, grid.ysize), grid);
+    const ElectrodeLayout layout = LayOutElectrodes(cells, grid.xsize, grid.ysize);
+    const float Lfac = PaintElectrodes(layout, grid);
     MarkGaussContour(cells, grid);
+    const ChargeCells charged = SortChargeCells(layout, cells, grid.xsize, grid.ysize);
     // The fast kernel must leave exactly the literal sweeps' grid, whatever the arrangement.
     FieldGrid reference = grid;
     PassState pass;
@@ -66,7 +68,7 @@ void RunStages() {
     pass.count = pass.CountInc;
     if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
         std::abort();
-    pass.Take(PassResults(ContourCharge(grid, cells), cells, Lfac, pass.Cap1));
+    pass.Take(PassResults(CoilCharge(grid, charged, cells), cells, Lfac, pass.Cap1));
     ReportPass(pass);
     if (static_cast<double>(grid.xsize) * grid.ysize <= kDumpCellsCap) {
         ResultFiles files;

@@ -1,0 +1,89 @@
+#include "report/run_summary.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/answer_names.h"
+#include "core/run_stopped.h"
+#include "report/result_files.h"
+
+namespace {
+
+const char* UnitName(int MultD) {
+    static const char* const kNames[] = {"millimetres", "centimetres", "inches", "feet", "metres"};
+    return MultD >= 1 && MultD <= 5 ? kNames[MultD - 1] : "unknown";
+}
+
+// The JSON keys of the charges, by ChargeKind.
+constexpr const char* kChargeNames[kChargeKinds] = {"winding", "terminals", "primary", "strike-rail", "room"};
+
+// An answer as it was given: the shortest text that reads back to the same float.
+std::string Answer(float value) {
+    if (!std::isfinite(value)) return "null";
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// A figure with nine significant digits: a float reads back from it unchanged.
+std::string Figure(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
+}  // namespace
+
+std::string SummaryJson(const RunSummary& s) {
+    const CoilCells& c = s.cells;
+    std::string json = "{\n";
+    auto field = [&json](const char* key, const std::string& value, bool last = false) {
+        json += "  " + Quoted(key) + ": " + value + (last ? "\n" : ",\n");
+    };
+    field("program", Quoted("tcfreq"));
+    field("version", Quoted(s.version));
+    field("solve", Quoted(s.solve));
+    field("grid_size", Answer(s.answers.Acc));
+    field("cells", "{\"wall\": " + Figure(c.Wall) + ", \"ceiling\": " + Figure(c.Ceil) +
+                       ", \"columns\": " + std::to_string(s.columns) + ", \"rows\": " + std::to_string(s.rows) + "}");
+    field("cell_size", Figure(1 / c.AcF));
+    field("unit", Quoted(UnitName(s.answers.MultD)));
+    std::string answers = "{";
+    for (int question = 1; question <= kQuestions; ++question) {
+        if (s.answers.Bare() && AsksAboutTerminals(question)) continue;
+        if (answers.size() > 1) answers += ", ";
+        answers += Quoted(kAnswerNames[static_cast<std::size_t>(question - 1)]) + ": " +
+                   Answer(AnswerTo(s.answers, question));
+    }
+    field("answers", answers + "}");
+    field("inductance_factor", Answer(s.Lfac));
+    field("passes", std::to_string(s.passes));
+    field("sweeps", std::to_string(s.sweeps));
+    field("C_pF", Figure(static_cast<double>(s.last.Cap) * 1e12));
+    field("F_Hz", Figure(s.last.Fo));
+    field("last_change_percent", Figure(s.last.Erp));
+    field("seconds", Figure(s.seconds));
+    std::string charges = "{";
+    for (std::size_t kind = 0; kind < kChargeKinds; ++kind)
+        charges += std::string(kind == 0 ? "" : ", ") + Quoted(kChargeNames[kind]) + ": " +
+                   Figure(s.charges[kind] * 1e12);
+    field("charge_pF", charges + "}", true);
+    return json + "}\n";
+}
+
+void WriteSummary(const std::string& path, const RunSummary& summary) {
+    const std::string json = SummaryJson(summary);
+    const int error =
+        ReplaceFileWhole(path.c_str(), [&json](std::FILE* out) { std::fwrite(json.data(), 1, json.size(), out); });
+    if (error != 0) throw RunStopped("cannot write the summary " + path + ": " + std::strerror(error));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "core/coil_answers.h"
+#include "core/coil_cells.h"
+#include "core/pass_state.h"
+#include "solver/charge.h"
+
+// What a finished run or converged solve found, for tools and people that read it rather than the console.
+struct RunSummary {
+    std::string version;
+    const char* solve = "run";  // "run" or "converged"
+    CoilAnswers answers;
+    CoilCells cells;
+    int columns = 0;  // the grids' size
+    int rows = 0;
+    float Lfac = 0;
+    long long passes = 0;  // pass lines printed
+    long long sweeps = 0;
+    PassFigures last;      // as the last pass line printed them
+    double seconds = 0;    // the solve's wall time, from the end of the dialogue
+    ChargesByKind charges{};  // farads, as ChargesOverTopVoltage gives them
+};
+
+// The summary as one JSON object, its keys in a fixed order; numbers that are not finite are written as null.
+std::string SummaryJson(const RunSummary& summary);
+
+// Writes the summary into the file at `path`, replaced whole; stops the run (RunStopped) if it cannot.
+void WriteSummary(const std::string& path, const RunSummary& summary);
