@@ -123,11 +123,10 @@ def run(args, say):
     elif args.command == "target":
         name, low, high = args.vary
         result = design.run_target(designer, args.frequency, name, low, high)
-        if result.note:
-            say(f" {result.note}")
-        say(f" {len(result.steps)} solves; the search stops within {result.tolerance:.2f} Hz of {args.frequency:g} Hz "
-            f"(a tenth of the grid's scatter); the value is uncertain by the grid's scatter of F, "
-            f"+-{result.reached.freq_band(args.grid):.2f} Hz (about 95 %)")
+        why = result.note or "the search stops within a tenth of the grid's scatter of F"
+        say(f" {len(result.steps)} solves; F within {result.tolerance:.2f} Hz of the target: {why}")
+        say(f" the grid's scatter of F, +-{result.reached.freq_band(args.grid):.2f} Hz (about 95 %), moves the "
+            f"value by +-{result.uncertainty:.3g} {result.unit}")
         say(result.final_line())
     else:
         for line in design.run_parts(designer).lines():

@@ -267,9 +267,9 @@ class Target:
     value: float
     uncertainty: float
     reached: Figures
-    tolerance: float  # Hz: the search stops once the frequency is this close
+    tolerance: float  # Hz: F is this close to the target, or closer
     steps: list  # (value, Figures) in the order solved
-    note: str = ""  # why the search stopped short of the tolerance, if it did
+    note: str = ""  # where F steps across the target, if the search ended at such a step
 
     def final_line(self):
         u = self.uncertainty
@@ -308,12 +308,15 @@ def run_target(designer, frequency, name, low, high):
         raise DesignError(f"F={frequency:.2f} Hz is not reached for {name} from {format_value(low)} to "
                           f"{format_value(high)}: F is {span[0]:.2f} to {span[1]:.2f} Hz at its ends; "
                           "widen the range or vary another answer")
+    # The value is not worth knowing finer than a small part of how far the grid's scatter moves it: estimated
+    # from the slope of F across the range, and refined no further.
+    worth = fa.freq_band(designer.grid) / abs((fb.freq - fa.freq) / (b - a)) / 20
     # Regula falsi with the Illinois rule (the end that stays has its distance halved, so that a curved F cannot
     # pin one end), bisection where the secant's point falls on an end.
     ga, gb = fa.freq - frequency, fb.freq - frequency
     moved = None
     for _ in range(MOST_STEPS):
-        if b - a <= 2 * step:
+        if b - a <= max(2 * step, worth):
             break
         guess = a - ga * (b - a) / (gb - ga)
         if not a + step <= guess <= b - step:
@@ -334,11 +337,14 @@ def run_target(designer, frequency, name, low, high):
             if moved == "b":
                 ga /= 2
             moved = "b"
-    best = min(solved, key=lambda v: abs(solved[v].freq - frequency))
-    note = (f"F does not come within {tolerance:.2f} Hz of the target: it steps from {solved[a].freq:.2f} Hz at "
-            f"{name}={format_value(a)} to {solved[b].freq:.2f} Hz at {format_value(b)} (the grid's cells); the "
-            "closer is given")
-    return finish(designer, name, frequency, best, tolerance, solved, low, high, note)
+    # The bracket is as narrow as is worth it and F still jumps across the target: the grid's cells change
+    # between its ends, and F steps. The closer end is the answer, as close as it comes.
+    fa, fb = solved[a], solved[b]
+    best = a if abs(fa.freq - frequency) <= abs(fb.freq - frequency) else b
+    reached = abs(solved[best].freq - frequency)
+    note = (f"F steps from {fa.freq:.2f} Hz at {name}={format_value(a)} to {fb.freq:.2f} Hz at {format_value(b)}, "
+            "across the target, where the grid's cells change")
+    return finish(designer, name, frequency, best, max(tolerance, reached), solved, low, high, note)
 
 
 def finish(designer, name, frequency, value, tolerance, solved, low, high, note=""):

@@ -143,6 +143,10 @@ def fake_cap(grid, diameter, slope):
     return FAKE_LIMIT * (1 + FAKE_SLOPE / coil.cells_per_unit()) + slope * diameter, coil
 
 
+def stated_tolerance(stdout):
+    return float(re.search(r"^ \d+ solves; F within (\S+) Hz of the target: ", stdout, re.M).group(1))
+
+
 def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_path):
     env = {"FAKE_TCFREQ_SLOPES": "18:0.5"}
     done = run_design("target", "220000", "--vary", "terminal-diameter=8:20", run_dir, "--grid", 300,
@@ -153,7 +157,7 @@ def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_p
     m = TARGET_LINE.match(lines[-1])
     assert m, lines[-1]
     name, value, uncertainty, reached = m.group(1), float(m.group(2)), float(m.group(3)), float(m.group(4))
-    tolerance = float(re.search(r"stops within (\S+) Hz", lines[-2]).group(1))
+    tolerance = stated_tolerance(done.stdout)
     # The diameter that gives 220000 Hz by the stand-in's formula: C = 1 / ((2 pi F)^2 L).
     cap_at_0, coil = fake_cap(300, 0, 0.5)
     wanted = (1e12 / ((2 * math.pi * 220000) ** 2 * 0.025) - cap_at_0) / 0.5
@@ -270,7 +274,10 @@ def test_target_on_the_worked_example(run_dir, tmp_path):
     done = run_design("target", wanted, "--vary", "terminal-diameter=12:30", run_dir, "--grid", 200, tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     m = TARGET_LINE.match(done.stdout.splitlines()[-1])
-    tolerance = float(re.search(r"stops within (\S+) Hz", done.stdout.splitlines()[-2]).group(1))
+    # At a coarse grid F steps where the cells change: the tolerance stated is that step, within the grid's band.
+    tolerance = stated_tolerance(done.stdout)
+    band = float(re.search(r"scatter of F, \+-(\S+) Hz", done.stdout).group(1))
+    assert tolerance < band
     lines[at[17]] = m.group(2)
     figures = solve_by_hand(tmp_path / "found", "\n".join(lines) + "\n")
     assert abs(figures["F_Hz"] - wanted) <= tolerance and f"{figures['F_Hz']:.2f}" == m.group(4)
