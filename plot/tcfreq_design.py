@@ -156,7 +156,7 @@ def main(argv=None):
         print(f"{COMMAND}: {e}", file=sys.stderr)
         return 1
     except OSError as e:
-        print(f"{COMMAND}: {e.filename}: {e.strerror}", file=sys.stderr)
+        print(f"{COMMAND}: {e.filename + ': ' if e.filename else ''}{e.strerror}", file=sys.stderr)
         return 1
     return 0
 

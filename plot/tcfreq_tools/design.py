@@ -7,9 +7,10 @@ is taken as it is). The figures are read from its summary file.
 
 The grid's scatter. Each grid size rounds the answers to whole cells in its own way, so a converged figure wanders
 about the limit of an infinitely fine grid, by an amount that shrinks in proportion to the cell size. The worked
-example's convergence study (grid sizes 250 to 1400) left a scatter of 0.0114 pF (0.078 % of C) at grid size 1400,
-so about 0.11 % at 1000; the frequency, which goes as 1 / sqrt(C), wanders half as much. The tools state twice
-that (about 95 %) as the band of a sweep and as the uncertainty of a target.
+example's convergence study (grid sizes 250 to 1400, the capacitance taken as the charge on the coil's own cells)
+left a scatter of 0.0035 pF (0.018 % of C) at grid size 1400, so about 0.025 % at 1000; the frequency, which goes as
+1 / sqrt(C), wanders half as much. The tools state twice that (about 95 %) as the band of a sweep and as the
+uncertainty of a target.
 """
 
 import csv
@@ -22,12 +23,12 @@ from .answers import AnswerError, answer_name, check_answers, format_value, ques
 from .results import ResultError
 from .summary import ANSWER_NAMES, read_summary
 
-# The converged figure of the worked example is within about 0.1 % of the study's limit from grid size 700 on
-# (1000: -0.07 %), and 1000 solves in about a second.
+# The converged figure of the worked example at grid size 1000 is within 0.05 % of those at 500 to 1400 and about
+# 0.3 % below the study's limit, and 1000 solves in about a second.
 DEFAULT_GRID = 1000
 # The relative scatter (one standard deviation) of the converged capacitance at grid size 1000, shrinking in
 # proportion to the cell size.
-SCATTER_AT_1000 = 0.0011
+SCATTER_AT_1000 = 0.00025
 COVERAGE = 2.0
 
 SUMMARY_FILE = "summary.json"
@@ -241,10 +242,11 @@ def draw_sweep(path, sweep, title):
     x = np.array([v for v, _ in sweep.points])
     order = np.argsort(x)
     x = x[order]
-    band = f"the grid's scatter at grid size {sweep.grid} (about 95 %)"
-    for ax, figure, width, label, colour in (
-            (top, lambda s: s.cap_pf, lambda s: s.cap_band(sweep.grid), "capacitance (pF)", "tab:blue"),
-            (bottom, lambda s: s.freq, lambda s: s.freq_band(sweep.grid), "frequency (Hz)", "tab:red")):
+    spread = 100 * COVERAGE * relative_scatter(sweep.grid)
+    for ax, figure, width, label, colour, percent in (
+            (top, lambda s: s.cap_pf, lambda s: s.cap_band(sweep.grid), "capacitance (pF)", "tab:blue", spread),
+            (bottom, lambda s: s.freq, lambda s: s.freq_band(sweep.grid), "frequency (Hz)", "tab:red", spread / 2)):
+        band = f"the grid's scatter at grid size {sweep.grid}, +-{percent:.2g} % (about 95 %)"
         y = np.array([figure(s) for _, s in sweep.points])[order]
         half = np.array([width(s) for _, s in sweep.points])[order]
         ax.fill_between(x, y - half, y + half, color=colour, alpha=0.18, linewidth=0, label=band, gid="band")

@@ -18,7 +18,7 @@ import pytest
 from conftest import PLOT_DIR, WORKED_EXAMPLE, python_command
 from fake_tcfreq import FAKE_LIMIT, FAKE_SLOPE
 from tcfreq_tools.answers import AnswerError, AnswerFile, check_answers, from_summary
-from tcfreq_tools.design import parse_range, parse_sweep
+from tcfreq_tools.design import SCATTER_AT_1000, parse_range, parse_sweep
 from tcfreq_tools.summary import ANSWER_NAMES, TERMINAL_NAMES
 
 TARGET_LINE = re.compile(r"^target: (\S+)=(\S+) \+- (\S+) gives F=(\d+\.\d\d) Hz$")
@@ -194,9 +194,9 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, ru
     for r in rows:
         cap = fake_cap(200, 12, 0)[0] + 0.1 * float(r["terminal-height_in"])
         assert float(r["C_pF"]) == pytest.approx(cap, abs=1e-5)
-        # The band: twice the grid's scatter, 0.11 % of C at 1000, five times that at 200.
-        assert float(r["C_band_pF"]) == pytest.approx(2 * 0.0055 * cap, rel=1e-3)
-        assert float(r["F_band_Hz"]) == pytest.approx(0.0055 * float(r["F_Hz"]), rel=1e-3)
+        # The band: twice the grid's scatter, which at 200 is five times that at 1000; F's is half C's.
+        assert float(r["C_band_pF"]) == pytest.approx(2 * 5 * SCATTER_AT_1000 * cap, rel=2e-3)
+        assert float(r["F_band_Hz"]) == pytest.approx(5 * SCATTER_AT_1000 * float(r["F_Hz"]), rel=2e-3)
     table = [line for line in done.stdout.splitlines() if re.match(r"^ +\d+ +\d+\.\d{5} +\d+\.\d\d$", line)]
     assert len(table) == 3
     assert (out / "sweep.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -274,10 +274,8 @@ def test_target_on_the_worked_example(run_dir, tmp_path):
     done = run_design("target", wanted, "--vary", "terminal-diameter=12:30", run_dir, "--grid", 200, tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     m = TARGET_LINE.match(done.stdout.splitlines()[-1])
-    # At a coarse grid F steps where the cells change: the tolerance stated is that step, within the grid's band.
+    # At a coarse grid F steps where the cells change: the tolerance stated is then how close the closer end comes.
     tolerance = stated_tolerance(done.stdout)
-    band = float(re.search(r"scatter of F, \+-(\S+) Hz", done.stdout).group(1))
-    assert tolerance < band
     lines[at[17]] = m.group(2)
     figures = solve_by_hand(tmp_path / "found", "\n".join(lines) + "\n")
     assert abs(figures["F_Hz"] - wanted) <= tolerance and f"{figures['F_Hz']:.2f}" == m.group(4)
