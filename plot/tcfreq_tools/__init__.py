@@ -5,6 +5,9 @@ layout   says where the cells of those arrays lie: positions in the user's unit,
 pictures draws them: the field, the stress and the convergence of a run
 fit      extrapolates capacitances at a ladder of cell sizes to the limit of an infinitely fine grid
 study    runs that ladder with tcfreq --converged and reports the limit with its uncertainty
+summary  reads the summary file a run writes with tcfreq --summary
+answers  reads and changes the answers of an input.txt by name or question number
+design   sweeps an answer, finds the answer for a frequency and compares the parts, on converged solves
 
 Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
 first (through missing_module_message), so that it can say which one is lacking instead of failing with a
@@ -13,6 +16,7 @@ traceback.
 
 import importlib.util
 import sys
+import os
 
 
 def missing_module(*names):
@@ -30,3 +34,12 @@ def missing_module_message(command):
         return None
     return (f"{command}: the Python module {missing} is missing for {sys.executable}; it needs numpy and "
             "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with /usr/bin/python3)")
+
+
+def find_tcfreq(command):
+    """The program the command runs: $TCFREQ_BINARY, else the tcfreq beside the command (followed through links)."""
+    named = os.environ.get("TCFREQ_BINARY")
+    path = os.path.abspath(named) if named else os.path.join(os.path.dirname(os.path.realpath(command)), "tcfreq")
+    if not os.access(path, os.X_OK):
+        raise FileNotFoundError(f"cannot find the program tcfreq at {path}; build it, or name it in TCFREQ_BINARY")
+    return path

@@ -126,3 +126,20 @@ def fresh_copy(tmp_path):
         shutil.copytree(folder, target)
         return target
     return copy
+
+
+def python_command(variable, script):
+    """The built command when CTest names it in the environment variable, else the script under this interpreter."""
+    built = os.environ.get(variable)
+    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / script)]
+
+
+@pytest.fixture
+def fake_tcfreq(tmp_path):
+    """The stand-in for tcfreq (fake_tcfreq.py) as an executable named tcfreq."""
+    folder = tmp_path / "bin"
+    folder.mkdir()
+    program = folder / "tcfreq"
+    program.write_text(f"#!{sys.executable}\n" + (Path(__file__).parent / "fake_tcfreq.py").read_text())
+    program.chmod(0o755)
+    return program

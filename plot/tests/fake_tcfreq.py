@@ -4,7 +4,10 @@ of the cell size: C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the p
 --converged, the plain run, a little less), and the run summary as the program does. It refuses like the program.
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
-FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line.
+FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line; FAKE_TCFREQ_SLOPES, pF per
+unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer). --no-wait and
+--summary FILE as the program has them (the summary's charges are made up: all on the winding but the terminals'
+share, FAKE_TERMINAL_SHARE).
 """
 
 import json
@@ -26,7 +29,8 @@ UNIT_NAMES = {1: "millimetres", 2: "centimetres", 3: "inches", 4: "feet", 5: "me
 NAMES = ("grid-size", "unit", "coil", "ceiling", "walls", "primary-inner-height", "primary-inner-diameter",
          "primary-outer-diameter", "primary-outer-height", "rail-height", "rail-diameter", "secondary-base",
          "secondary-diameter", "secondary-length", "inductance", "terminal-height", "terminal-cord",
-         "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter")
+         "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter", "voltage")
+FAKE_TERMINAL_SHARE = 0.4
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
 
 
@@ -50,30 +54,33 @@ def answers():
     return values
 
 
-def options(argv):
-    converged, summary = False, None
-    i = 0
-    while i < len(argv):
-        if argv[i] == "--converged":
+def options(args):
+    """--converged, --no-wait and --summary FILE, in any order."""
+    converged = no_wait = False
+    summary = None
+    args = list(args)
+    while args:
+        arg = args.pop(0)
+        if arg == "--converged":
             converged = True
-        elif argv[i] == "--summary" and i + 1 < len(argv):
-            i += 1
-            summary = argv[i]
-        elif argv[i] != "--no-wait":
-            stop(f"this stand-in does not know {argv[i]}")
-        i += 1
-    return converged, summary
+        elif arg == "--no-wait":
+            no_wait = True
+        elif arg == "--summary" and args:
+            summary = args.pop(0)
+        else:
+            stop(f"this stand-in does not know {arg}")
+    return converged, no_wait, summary
 
 
-def write_summary(path, converged, a, bare, cells, acf, cap32, freq, sweeps):
-    answers = dict(zip(NAMES, a[:15] if bare else a[:21]))
-    answers["voltage"] = 1
+def write_summary(path, converged, given, bare, grid, unit, cells, acf, cap32, freq, sweeps):
+    c = cap32 * 1e12
+    terminals = 0.0 if bare else FAKE_TERMINAL_SHARE * c
     summary = {"program": "tcfreq", "version": "1.0.0", "solve": "converged" if converged else "run",
-               "grid_size": a[0], "cells": cells, "cell_size": 1 / acf, "unit": UNIT_NAMES[int(a[1])],
-               "answers": answers, "inductance_factor": 0.93213552 if bare else 1.0, "passes": len(sweeps),
-               "sweeps": sweeps[-1], "C_pF": float(f"{cap32 * 1e12:.9g}"), "F_Hz": freq,
+               "grid_size": grid, "cells": cells, "cell_size": 1 / acf, "unit": UNIT_NAMES[int(unit)],
+               "answers": given, "inductance_factor": 0.93213552 if bare else 1.0, "passes": len(sweeps),
+               "sweeps": sweeps[-1], "C_pF": float(f"{c:.9g}"), "F_Hz": freq,
                "last_change_percent": 0.0, "seconds": 0.01,
-               "charge_pF": {"winding": cap32 * 1e12, "terminals": 0.0, "primary": 0.0, "strike-rail": 0.0,
+               "charge_pF": {"winding": c - terminals, "terminals": terminals, "primary": 0.0, "strike-rail": 0.0,
                              "room": 0.0}}
     with open(path + ".tmp", "w") as f:
         json.dump(summary, f)
@@ -81,7 +88,7 @@ def write_summary(path, converged, a, bare, cells, acf, cap32, freq, sweeps):
 
 
 def main():
-    converged, summary = options(sys.argv[1:])
+    converged, no_wait, summary = options(sys.argv[1:])
     a = answers()
     if len(a) < 16:
         stop("the answers ended before the question about the inductance")
@@ -117,6 +124,10 @@ def main():
     cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
     if not converged:
         cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
+    given = dict(zip([n for n in NAMES if not bare or not n.startswith("terminal")], a))
+    for item in filter(None, os.environ.get("FAKE_TCFREQ_SLOPES", "").split(",")):
+        question, slope = item.split(":")
+        cap += float(slope) * (given.get(NAMES[int(question) - 1]) or 0)
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
     passes, sweep_counts = [], []
@@ -140,9 +151,11 @@ def main():
                 stop("cannot add the pass line to output.txt: No space left on device")
     if summary:
         wall, ceil = math.floor(acf * f32(wall) + 0.5), math.floor(acf * f32(ceiling) + 0.5)
-        write_summary(summary, converged, a, bare, {"wall": wall, "ceiling": ceil, "columns": wall + 1,
-                      "rows": ceil + 1}, acf, float(c32), float(freq), sweep_counts)
-    print(" type any key and press return ?")
+        given.setdefault("voltage", 1)
+        write_summary(summary, converged, given, bare, a[0], a[1], {"wall": wall, "ceiling": ceil,
+                      "columns": wall + 1, "rows": ceil + 1}, acf, float(c32), float(freq), sweep_counts)
+    if not no_wait:
+        print(" type any key and press return ?")
 
 
 if __name__ == "__main__":

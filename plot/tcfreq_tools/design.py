@@ -1,0 +1,421 @@
+"""Designing a coil with converged solves: an answer swept over values, the answer that gives a frequency, and what
+the terminals and the primary each change.
+
+Every solve is `tcfreq --converged --no-wait --summary summary.json` at one grid size in a folder of its own,
+OUT_DIR/grid-N/LABEL, made and reused by the convergence study's machinery (a finished solve whose answers match
+is taken as it is). The figures are read from its summary file.
+
+The grid's scatter. Each grid size rounds the answers to whole cells in its own way, so a converged figure wanders
+about the limit of an infinitely fine grid, by an amount that shrinks in proportion to the cell size. The worked
+example's convergence study (grid sizes 250 to 1400, the capacitance taken as the charge on the coil's own cells)
+left a scatter of 0.0035 pF (0.018 % of C) at grid size 1400, so about 0.025 % at 1000; the frequency, which goes as
+1 / sqrt(C), wanders half as much. The tools state twice that (about 95 %) as the band of a sweep and as the
+uncertainty of a target.
+"""
+
+import csv
+import math
+import os
+from dataclasses import dataclass
+
+from . import study
+from .answers import AnswerError, answer_name, check_answers, format_value, question_number
+from .results import ResultError
+from .summary import ANSWER_NAMES, read_summary
+
+# The converged figure of the worked example at grid size 1000 is within 0.05 % of those at 500 to 1400 and about
+# 0.3 % below the study's limit, and 1000 solves in about a second.
+DEFAULT_GRID = 1000
+# The relative scatter (one standard deviation) of the converged capacitance at grid size 1000, shrinking in
+# proportion to the cell size.
+SCATTER_AT_1000 = 0.00025
+COVERAGE = 2.0
+
+SUMMARY_FILE = "summary.json"
+SOLVE_OPTIONS = ["--converged", "--no-wait", "--summary", SUMMARY_FILE]
+
+# Answers that a sweep or a search does not vary: the grid size has its own option (and tcfreq-converge), a new
+# unit changes the meaning of every length, and the coil's kind is what `parts` compares.
+NOT_VARIED = ("grid-size", "unit", "coil")
+MOST_VALUES = 500
+# The search: at most this many solves after the two ends, and a bracket no narrower than this part of the range.
+MOST_STEPS = 40
+FINEST_STEP = 1e-6
+
+
+class DesignError(Exception):
+    """A design command that cannot go on; the message says which solve and why."""
+
+
+def relative_scatter(grid):
+    """One standard deviation of the converged capacitance about its fine-grid limit, as a fraction of it."""
+    return SCATTER_AT_1000 * 1000 / grid
+
+
+@dataclass
+class Figures:
+    label: str
+    folder: str
+    cap_pf: float
+    freq: float
+    seconds: float
+    reused: bool
+    summary: dict
+
+    def cap_band(self, grid):
+        return COVERAGE * relative_scatter(grid) * self.cap_pf
+
+    def freq_band(self, grid):
+        return COVERAGE * relative_scatter(grid) / 2 * self.freq
+
+    def figures_text(self):
+        return f"C={self.cap_pf:.5f} pF  F={self.freq:.2f} Hz"
+
+
+class Designer:
+    """Solves variants of one set of answers at one grid size, each in its folder below out_dir."""
+
+    def __init__(self, tcfreq, answers, grid, out_dir, say=print):
+        self.tcfreq = tcfreq
+        self.answers = answers.with_answer("grid-size", grid)
+        self.grid = grid
+        self.folder = os.path.join(out_dir, f"grid-{grid}")
+        self.say = say
+        self.solves = 0
+
+    def solve(self, answers, label):
+        """The converged figures of these answers (the grid size already set), solved in the folder named label."""
+        try:
+            check_answers(answers)
+        except AnswerError as e:
+            raise DesignError(f"{label}: {e}") from None
+        folder = os.path.join(self.folder, label)
+        data = answers.data
+        try:
+            solve = study.solve_in(self.tcfreq, SOLVE_OPTIONS, folder, data, self.grid)
+            try:
+                summary = read_summary(os.path.join(folder, SUMMARY_FILE))
+            except ResultError:
+                if not solve.reused:
+                    raise
+                # A finished folder whose summary went missing: solved again.
+                os.remove(os.path.join(folder, study.SOLVE_RECORD))
+                solve = study.solve_in(self.tcfreq, SOLVE_OPTIONS, folder, data, self.grid)
+                summary = read_summary(os.path.join(folder, SUMMARY_FILE))
+        except (study.StudyError, ResultError) as e:
+            raise DesignError(f"{label}: {e}") from None
+        cap, freq = summary.get("C_pF"), summary.get("F_Hz")
+        if not (isinstance(cap, (int, float)) and isinstance(freq, (int, float)) and cap > 0 and freq > 0):
+            raise DesignError(f"{label}: {os.path.join(folder, SUMMARY_FILE)} gives C={cap} pF and F={freq} Hz; "
+                              "the arrangement has no figures to design with")
+        self.solves += 1
+        figures = Figures(label, folder, float(cap), float(freq), solve.seconds, solve.reused, summary)
+        self.say(f" [{self.solves}] {label}: {figures.figures_text()}, {study.timing(solve)}")
+        return figures
+
+    def solve_value(self, key, value):
+        name = answer_name(key)
+        return self.solve(self.answers.with_answer(name, value), f"{name}={format_value(value)}")
+
+
+def variable(key, answers):
+    """The name of an answer that may be varied, checked against the file."""
+    name = answer_name(key)
+    if name in NOT_VARIED:
+        raise DesignError(f"{name} is not varied here: " + {
+            "grid-size": "--grid sets it, and tcfreq-converge studies it",
+            "unit": "a new unit changes the meaning of every length",
+            "coil": "`parts` compares the coil with and without its terminals"}[name])
+    answers.line_of(name)
+    return name
+
+
+def parse_assignment(text):
+    name, sep, values = text.partition("=")
+    if not sep or not name.strip() or not values.strip():
+        raise ValueError(f"'{text}' is not NAME=VALUES")
+    question_number(name.strip())
+    return name.strip(), values.strip()
+
+
+def parse_number(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise ValueError(f"'{text}' is not a number") from None
+    if not math.isfinite(value):
+        raise ValueError(f"'{text}' is not a finite number")
+    return value
+
+
+def parse_sweep(text):
+    """NAME=FROM:TO:STEP (TO included when a whole number of steps reaches it) or NAME=V1,V2,... ->
+    (name, values)."""
+    name, spec = parse_assignment(text)
+    if ":" in spec:
+        parts = spec.split(":")
+        if len(parts) != 3:
+            raise ValueError(f"'{spec}' is not FROM:TO:STEP")
+        start, end, step = map(parse_number, parts)
+        if step == 0 or (end - start) / step < 0:
+            raise ValueError(f"the step {parts[2]} does not lead from {parts[0]} to {parts[1]}")
+        count = math.floor((end - start) / step + 1e-9) + 1
+        if count > MOST_VALUES:
+            raise ValueError(f"{count} values are too many for one sweep (at most {MOST_VALUES})")
+        # Rounded to the step's own decimals, so that 0.1 steps give 0.3 and not 0.30000000000000004.
+        values = [float(f"{start + i * step:.12g}") for i in range(count)]
+    else:
+        values = [parse_number(v) for v in spec.split(",")]
+    if len(set(values)) != len(values):
+        raise ValueError("a value is given twice")
+    if len(values) > MOST_VALUES:
+        raise ValueError(f"{len(values)} values are too many for one sweep (at most {MOST_VALUES})")
+    return name, values
+
+
+def parse_range(text):
+    """NAME=LOW:HIGH -> (name, low, high), low below high."""
+    name, spec = parse_assignment(text)
+    parts = spec.split(":")
+    if len(parts) != 2:
+        raise ValueError(f"'{spec}' is not LOW:HIGH")
+    low, high = map(parse_number, parts)
+    if not low < high:
+        raise ValueError(f"the range {spec} is empty: LOW must be below HIGH")
+    return name, low, high
+
+
+def unit_name(answers):
+    return {1: "mm", 2: "cm", 3: "in", 4: "ft", 5: "m"}.get(int(answers.value("unit") or 0), "unit")
+
+
+def value_unit(name, answers):
+    """The unit an answer is given in: lengths in the answers' unit."""
+    if name == "inductance":
+        return "mH"
+    if name == "voltage":
+        return "V"
+    return unit_name(answers)
+
+
+# --- sweep ---
+
+@dataclass
+class Sweep:
+    name: str
+    unit: str
+    grid: int
+    points: list  # (value, Figures)
+
+
+def run_sweep(designer, name, values):
+    name = variable(name, designer.answers)
+    points = [(v, designer.solve_value(name, v)) for v in values]
+    return Sweep(name, value_unit(name, designer.answers), designer.grid, points)
+
+
+def sweep_table(sweep):
+    head = f"{sweep.name} ({sweep.unit})"
+    width = max(len(head), *(len(format_value(v)) for v, _ in sweep.points))
+    lines = [f" {head:>{width}}  {'C (pF)':>10}  {'F (Hz)':>11}"]
+    for v, s in sweep.points:
+        lines.append(f" {format_value(v):>{width}}  {s.cap_pf:10.5f}  {s.freq:11.2f}")
+    return lines
+
+
+def write_sweep_csv(path, sweep):
+    with open(path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow([f"{sweep.name}_{sweep.unit}", "C_pF", "C_band_pF", "F_Hz", "F_band_Hz", "grid_size", "seconds",
+                      "reused", "folder"])
+        for v, s in sweep.points:
+            out.writerow([format_value(v), f"{s.cap_pf:.5f}", f"{s.cap_band(sweep.grid):.5f}", f"{s.freq:.2f}",
+                          f"{s.freq_band(sweep.grid):.2f}", sweep.grid, f"{s.seconds:.2f}",
+                          "yes" if s.reused else "no", s.folder])
+
+
+def draw_sweep(path, sweep, title):
+    import numpy as np
+    from matplotlib.figure import Figure
+    fig = Figure(figsize=(9, 7), dpi=100, layout="constrained")
+    top, bottom = fig.subplots(2, 1, sharex=True)
+    x = np.array([v for v, _ in sweep.points])
+    order = np.argsort(x)
+    x = x[order]
+    spread = 100 * COVERAGE * relative_scatter(sweep.grid)
+    for ax, figure, width, label, colour, percent in (
+            (top, lambda s: s.cap_pf, lambda s: s.cap_band(sweep.grid), "capacitance (pF)", "tab:blue", spread),
+            (bottom, lambda s: s.freq, lambda s: s.freq_band(sweep.grid), "frequency (Hz)", "tab:red", spread / 2)):
+        band = f"the grid's scatter at grid size {sweep.grid}, +-{percent:.2g} % (about 95 %)"
+        y = np.array([figure(s) for _, s in sweep.points])[order]
+        half = np.array([width(s) for _, s in sweep.points])[order]
+        ax.fill_between(x, y - half, y + half, color=colour, alpha=0.18, linewidth=0, label=band, gid="band")
+        ax.plot(x, y, marker="o", color=colour, label="converged solves", gid="solves")
+        ax.set_ylabel(label)
+        ax.grid(True, alpha=0.3)
+        ax.legend(loc="best", fontsize=9)
+    bottom.set_xlabel(f"{sweep.name} ({sweep.unit})")
+    top.set_title(title, fontsize=11)
+    fig.savefig(path, dpi=100)
+
+
+# --- target ---
+
+@dataclass
+class Target:
+    name: str
+    unit: str
+    frequency: float
+    value: float
+    uncertainty: float
+    reached: Figures
+    tolerance: float  # Hz: F is this close to the target, or closer
+    steps: list  # (value, Figures) in the order solved
+    note: str = ""  # where F steps across the target, if the search ended at such a step
+
+    def final_line(self):
+        u = self.uncertainty
+        # Two significant digits; a flat F (no slope between the solves) leaves the value unbounded.
+        decimals = max(0, 1 - math.floor(math.log10(u))) if 0 < u < math.inf else 0
+        return (f"target: {self.name}={format_value(self.value)} +- {u:.{decimals}f} gives "
+                f"F={self.reached.freq:.2f} Hz")
+
+
+def grain(low, high):
+    """The finest step of the search: values are rounded to it, so that the folder of a value, its input.txt and
+    the value printed are the same number."""
+    return 10.0 ** math.floor(math.log10((high - low) * FINEST_STEP))
+
+
+def run_target(designer, frequency, name, low, high):
+    name = variable(name, designer.answers)
+    scatter = relative_scatter(designer.grid) / 2 * frequency
+    tolerance = scatter / 10
+    step = grain(low, high)
+    solved = {}
+
+    def solve(v):
+        v = round(round(v / step) * step, 12)
+        if v not in solved:
+            solved[v] = designer.solve_value(name, v)
+        return v, solved[v]
+
+    a, fa = solve(low)
+    b, fb = solve(high)
+    for v, f in ((a, fa), (b, fb)):
+        if abs(f.freq - frequency) <= tolerance:
+            return finish(designer, name, frequency, v, tolerance, solved, low, high)
+    if (fa.freq - frequency) * (fb.freq - frequency) > 0:
+        span = sorted((fa.freq, fb.freq))
+        raise DesignError(f"F={frequency:.2f} Hz is not reached for {name} from {format_value(low)} to "
+                          f"{format_value(high)}: F is {span[0]:.2f} to {span[1]:.2f} Hz at its ends; "
+                          "widen the range or vary another answer")
+    # The value is not worth knowing finer than a small part of how far the grid's scatter moves it: estimated
+    # from the slope of F across the range, and refined no further.
+    worth = fa.freq_band(designer.grid) / abs((fb.freq - fa.freq) / (b - a)) / 20
+    # Regula falsi with the Illinois rule (the end that stays has its distance halved, so that a curved F cannot
+    # pin one end), bisection where the secant's point falls on an end.
+    ga, gb = fa.freq - frequency, fb.freq - frequency
+    moved = None
+    for _ in range(MOST_STEPS):
+        if b - a <= max(2 * step, worth):
+            break
+        guess = a - ga * (b - a) / (gb - ga)
+        if not a + step <= guess <= b - step:
+            guess = (a + b) / 2
+        v, f = solve(guess)
+        if not a < v < b:
+            break
+        g = f.freq - frequency
+        if abs(g) <= tolerance:
+            return finish(designer, name, frequency, v, tolerance, solved, low, high)
+        if (g < 0) == (ga < 0):
+            a, ga = v, g
+            if moved == "a":
+                gb /= 2
+            moved = "a"
+        else:
+            b, gb = v, g
+            if moved == "b":
+                ga /= 2
+            moved = "b"
+    # The bracket is as narrow as is worth it and F still jumps across the target: the grid's cells change
+    # between its ends, and F steps. The closer end is the answer, as close as it comes.
+    fa, fb = solved[a], solved[b]
+    best = a if abs(fa.freq - frequency) <= abs(fb.freq - frequency) else b
+    reached = abs(solved[best].freq - frequency)
+    note = (f"F steps from {fa.freq:.2f} Hz at {name}={format_value(a)} to {fb.freq:.2f} Hz at {format_value(b)}, "
+            "across the target, where the grid's cells change")
+    return finish(designer, name, frequency, best, max(tolerance, reached), solved, low, high, note)
+
+
+def finish(designer, name, frequency, value, tolerance, solved, low, high, note=""):
+    """The target's result: the value, and how far the grid's scatter of F can move it, from the slope of F over
+    the solves nearest it on either side that lie a little apart (else the ends of the range)."""
+    reach = (high - low) / 50
+    below = [v for v in solved if v <= value - reach] or [min(solved)]
+    above = [v for v in solved if v >= value + reach] or [max(solved)]
+    v0, v1 = max(below), min(above)
+    slope = (solved[v1].freq - solved[v0].freq) / (v1 - v0) if v1 > v0 else 0.0
+    reached = solved[value]
+    spread = reached.freq_band(designer.grid)
+    uncertainty = spread / abs(slope) if slope else math.inf
+    return Target(name, value_unit(name, designer.answers), frequency, value, uncertainty, reached, tolerance,
+                  list(solved.items()), note)
+
+
+# --- parts ---
+
+@dataclass
+class Parts:
+    answered: Figures
+    bare: Figures
+    no_primary: Figures
+    was_bare: bool
+
+    def lines(self):
+        a, b, p = self.answered, self.bare, self.no_primary
+        out = [f"as answered: {a.figures_text()}",
+               f"without terminals: {b.figures_text()}",
+               f"without primary and strike rail: {p.figures_text()}"]
+        if self.was_bare:
+            out.append(" the coil is answered bare: it has no terminals to take away")
+        else:
+            out.append(f" the terminals add {change(a.cap_pf, b.cap_pf, 'pF', 5)} to C in place, and move F by "
+                       f"{change(a.freq, b.freq, 'Hz', 2)}")
+        out.append(f" the primary and strike rail change C by {change(a.cap_pf, p.cap_pf, 'pF', 5)} and F by "
+                   f"{change(a.freq, p.freq, 'Hz', 2)}")
+        charge = a.summary.get("charge_pF")
+        if isinstance(charge, dict) and charge:
+            out.append(" charge as answered, over the top voltage: "
+                       + ", ".join(f"{kind} {q:.5f} pF" for kind, q in charge.items()
+                                   if isinstance(q, (int, float))))
+        return out
+
+
+def change(with_it, without, unit, decimals):
+    difference = with_it - without
+    return f"{difference:+.{decimals}f} {unit} ({100 * difference / without:+.2f} %)"
+
+
+def without_primary(answers):
+    """The same answers with nothing painted for the primary and the strike rail: an outer diameter of 0 below an
+    inner diameter of more than a cell (the walls' distance), so that no point of the primary's line is painted, and
+    the rail's 0 and 0, whose one cell lies in the earthed floor. The primary's heights stay, and with them the
+    Gauss sphere, whose lowest point sits just above the inner turn."""
+    changed = answers.with_answer("primary-outer-diameter", 0)
+    changed = changed.with_answer("primary-inner-diameter", answers.value("walls"))
+    return changed.with_answer("rail-height", 0).with_answer("rail-diameter", 0)
+
+
+def run_parts(designer):
+    answers = designer.answers
+    answered = designer.solve(answers, "as-answered")
+    was_bare = answers.is_bare()
+    bare = answered if was_bare else designer.solve(answers.with_answer("coil", 1), "without-terminals")
+    no_primary = designer.solve(without_primary(answers), "without-primary-and-rail")
+    return Parts(answered, bare, no_primary, was_bare)
+
+
+def answer_names_text():
+    return ", ".join(f"{q} {name}" for q, name in enumerate(ANSWER_NAMES, 1))
