@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/threads.h"
 #include "grid/field_grid.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "solver/literal_sweep.h"
+#include "solver/relax_pool.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ void PrintTo(const Room& r, std::ostream* os) { *os << r.Wall << " by " << r.Cei
 class FastRelaxation : public testing::TestWithParam<Room> {};
 
 // The fast kernel must leave every bit of the grid as the literal sweeps do, whatever the batch length and
-// however many threads share it, more threads than cores included, with each kind of instructions: the reciprocal
-// and its fused correction, the vector division, plain scalar code.
+// however many threads share it, more threads than cores included, with the vector instructions and with the plain
+// scalar code of a processor without them.
 TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
     const Room& room = GetParam();
-    const unsigned most = RelaxThreads() + 3;
+    const unsigned most = UsableCores() + 3;
     for (int sweeps : room.sweeps) {
         const unsigned seed = static_cast<unsigned>(room.Wall * 7919 + room.Ceil * 104729 + sweeps);
         const FieldGrid start = RandomGrid(room.Wall, room.Ceil, seed);
@@ -77,14 +78,10 @@ TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
             FastRelaxSweeps(fast, room.Wall, room.Ceil, sweeps, threads);
             EXPECT_EQ(Difference(literal, fast), "") << sweeps << " sweeps on " << threads << " threads";
         }
-        for (RelaxInstructions instructions : {RelaxInstructions::FusedReciprocal, RelaxInstructions::Scalar}) {
-            for (unsigned threads : {1u, 3u}) {
-                FieldGrid other = start;
-                FastRelaxSweeps(other, room.Wall, room.Ceil, sweeps, threads, instructions);
-                EXPECT_EQ(Difference(literal, other), "")
-                    << sweeps << " sweeps on " << threads << " threads, "
-                    << (instructions == RelaxInstructions::Scalar ? "scalar" : "fused reciprocal");
-            }
+        for (unsigned threads : {1u, 3u}) {
+            FieldGrid scalar = start;
+            FastRelaxSweeps(scalar, room.Wall, room.Ceil, sweeps, threads, RelaxInstructions::Scalar);
+            EXPECT_EQ(Difference(literal, scalar), "") << sweeps << " sweeps on " << threads << " threads, scalar";
         }
     }
 }
@@ -112,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Neighbours chosen so that the radial term (R - L) / 392 puts the sum exactly halfway between two floats, where
 // a plain multiplication by the reciprocal of 392 would land one double off the tie and round the other way (the
-// kernel's reciprocal with its fused correction must not, nor the vector division, nor the scalar). Column 49
-// has four cells to relax, rows 2 to 8, enough for a full vector; rows 2 and 6 have the chosen upper and lower
-// neighbours, every other cell is a conductor, so that every sweep gives them the same value; it takes a batch of
-// several sweeps before the steps relax more than one cell of a column at once.
+// vector division must not, nor the scalar code). Column 49 has four cells to relax, rows 2 to 8, enough for a
+// full vector; rows 2 and 6 have the chosen upper and lower neighbours, every other cell is a conductor, so that
+// every sweep gives them the same value; it takes a batch of several sweeps before the steps relax more than one
+// cell of a column at once.
 TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) {
     const float L = 0x1.98p-16f;
     const float R = 0x1.6746dp+9f;
@@ -135,9 +132,7 @@ TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) 
     for (int k = 0; k < 10; ++k) RelaxSweep(literal, 60, 12);
     EXPECT_EQ(literal.a(49, 2), correctlyRounded);
     EXPECT_EQ(literal.a(49, 6), correctlyRounded);
-    for (RelaxInstructions instructions :
-         {RelaxInstructions::Widest, RelaxInstructions::FusedReciprocal, RelaxInstructions::AvxDivide,
-          RelaxInstructions::Scalar}) {
+    for (RelaxInstructions instructions : {RelaxInstructions::Widest, RelaxInstructions::Scalar}) {
         FieldGrid fast = start;
         FastRelaxSweeps(fast, 60, 12, 10, 1, instructions);
         EXPECT_EQ(Difference(literal, fast), "");

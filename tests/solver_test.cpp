@@ -6,7 +6,7 @@
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
 #include "solver/charge.h"
-#include "solver/relax.h"
+#include "solver/literal_sweep.h"
 
 namespace {
 

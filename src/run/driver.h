@@ -1,6 +1,6 @@
 #pragma once
 
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
 
 // The whole run, from the banner to the final prompt; returns the exit status. A run that cannot go on throws
 // RunStopped.
