@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/threads.h"
+#include "threads_granted.h"
 #include "grid/field_grid.h"
 #include "solver/literal_sweep.h"
 #include "solver/relax_pool.h"
@@ -160,6 +161,25 @@ TEST(RelaxPool, CarriesOnFromBatchToBatchAndFromRoomToRoom) {
         for (int k = 0; k < 30; ++k) RelaxSweep(literal, room.Wall, room.Ceil);
         pool.Relax(fast, room.Wall, room.Ceil, 30);
         EXPECT_EQ(Difference(literal, fast), "") << room.Wall << " by " << room.Ceil;
+    }
+}
+
+// Threads refused by the system, down to none besides the caller's: the pool relaxes with those it was granted,
+// to the same bits, batch after batch.
+TEST(RelaxPool, RelaxesTheSameOnTheThreadsTheSystemGrants) {
+    const FieldGrid start = RandomGrid(101, 97, 3);
+    FieldGrid literal = start;
+    for (int k = 0; k < 2 * 33; ++k) RelaxSweep(literal, 101, 97);
+    for (const int granted : {0, 1, 3}) {
+        FieldGrid fast = start;
+        const ThreadsGranted refused(granted);
+        RelaxPool pool(6);
+        EXPECT_EQ(gThreadsGrantedForTests.load(), 0) << "the pool asked for fewer threads than refused";
+        for (int batch = 0; batch < 2; ++batch) {
+            pool.Relax(fast, 101, 97, 33);
+            EXPECT_LE(pool.LatestThreads(), static_cast<unsigned>(granted) + 1);
+        }
+        EXPECT_EQ(Difference(literal, fast), "") << granted << " threads granted";
     }
 }
 

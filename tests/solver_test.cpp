@@ -148,6 +148,15 @@ TEST(Charge, CapacitanceChangeAndFrequency) {
     EXPECT_TRUE(std::isinf(zero.Fo));
 }
 
+// A bare coil's frequency takes its inductance times Lfac, the product formed in double: pinned to the bit, so
+// that leaving Lfac out (3.6 % higher) or multiplying it in float (one unit in the last place lower here) fails.
+TEST(Charge, ABareCoilsFrequencyTakesLfacInDouble) {
+    CoilCells c{};
+    c.TermV = 1;
+    c.SecInd = 0.0312345f;
+    EXPECT_EQ(PassResults(6.02627e-12, c, 0.93213552f, PassState{}.Cap1).Fo, 379961.0f);
+}
+
 TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {
     CoilCells c{};
     c.g0 = 6;
