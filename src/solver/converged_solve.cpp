@@ -68,10 +68,10 @@ private:
     }
 
     // Half sweeps per block: twice a number of sweeps that divides the stop's window, as many as keep the skew's
-    // columns (8 bytes a row) within about a third of a megabyte and as the narrowest run allows (a run between
-    // two cuts narrows by two columns a half sweep, one at the edge by one).
+    // columns (8 bytes a row) within about a third of a megabyte and as the cuts allow.
     int BlockDepth(int rows) const {
-        const int depth = std::min(std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32), StepsTheCutsAllow(cuts_));
+        const int cached = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32);
+        const int depth = std::min(cached, StepsTheCutsAllow(cuts_));
         int sweeps = std::max(1, depth / 2);
         while (window_ % sweeps != 0) --sweeps;
         return 2 * sweeps;

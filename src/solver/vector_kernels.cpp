@@ -23,15 +23,21 @@ void SweepAxisScalar(const HalfColumn<float>& h, int i0, int i1) {
     for (int i = i0; i < i1; ++i) h.centre[i] = static_cast<float>((4.0 * h.right[i] + h.down[i] + h.up[i]) / 6);
 }
 
-double OverRelaxInteriorScalar(const HalfColumn<double>& h, int i0, int i1, double cL, double cR, double omega,
-                               double largest) {
+// The over-relaxed step of each cell, given its equation's Gauss-Seidel value.
+template <class Equation>
+double OverRelaxEach(const HalfColumn<double>& h, int i0, int i1, double omega, double largest, Equation value) {
     for (int i = i0; i < i1; ++i) {
-        const double value = (cL * h.left[i] + cR * h.right[i]) + 0.25 * (h.down[i] + h.up[i]);
-        const double change = omega * (value - h.centre[i]);
+        const double change = omega * (value(i) - h.centre[i]);
         h.centre[i] = h.centre[i] + change;
         largest = std::max(largest, std::fabs(change));
     }
     return largest;
+}
+
+double OverRelaxInteriorScalar(const HalfColumn<double>& h, int i0, int i1, double cL, double cR, double omega,
+                               double largest) {
+    return OverRelaxEach(h, i0, i1, omega, largest,
+                         [&](int i) { return (cL * h.left[i] + cR * h.right[i]) + 0.25 * (h.down[i] + h.up[i]); });
 }
 
 #ifdef TCFREQ_X86
@@ -129,11 +135,6 @@ OverRelaxInterior ChooseOverRelaxInterior() {
 }
 
 double OverRelaxAxis(const HalfColumn<double>& h, int i0, int i1, double omega, double largest) {
-    for (int i = i0; i < i1; ++i) {
-        const double value = (4.0 * h.right[i] + h.down[i] + h.up[i]) / 6;
-        const double change = omega * (value - h.centre[i]);
-        h.centre[i] = h.centre[i] + change;
-        largest = std::max(largest, std::fabs(change));
-    }
-    return largest;
+    return OverRelaxEach(h, i0, i1, omega, largest,
+                         [&](int i) { return (4.0 * h.right[i] + h.down[i] + h.up[i]) / 6; });
 }
