@@ -253,7 +253,7 @@ struct RelaxPool::Crew {
 
     void Serve(unsigned k) {
         for (int seen = 1;; ++seen) {
-            batch.WaitFor(seen, spins);
+            batch.WaitFor(seen, 0);  // between batches the caller does the rest of a pass: milliseconds
             if (ending) return;
             Work(k);
             finished.Add();

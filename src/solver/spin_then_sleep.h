@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 
 #include "core/threads.h"
 
@@ -17,10 +18,12 @@
 #endif
 
 // How the solvers' threads wait for each other. What a thread waits for is usually microseconds away, so it
-// spins a while; then it sleeps in the kernel until woken (a thread that takes that long has most likely lost its
-// core to another program). Spinning pays only when every thread can have a core of its own: with more threads
-// than cores the one waited for may need the spinner's core, so the spin is short.
-inline int SpinsBeforeSleep(unsigned threads) { return threads <= UsableCores() ? 1000 : 20; }
+// spins a while, pausing; a longer wait usually means that a thread of ours lost its core to another program, so
+// it goes on offering its core (yielding) for a while longer; then it sleeps in the kernel until woken. Spinning
+// pays only when every thread can have a core of its own: with more threads than cores the thread waited for may
+// need the spinner's core, so a waiter sleeps almost at once.
+inline constexpr int kPausesBeforeYielding = 1000;
+inline int SpinsBeforeSleep(unsigned threads) { return threads <= UsableCores() ? 20000 : 20; }
 
 namespace spin_then_sleep {
 
@@ -31,7 +34,7 @@ inline void Pause() {
 }
 
 // Sleeping until a count changes, and waking its sleepers. On Linux straight on the futex: the library's wait
-// would first yield the processor a few times more, which is what a waiter that has already spun must not do.
+// would first spin and yield again, as the waiter already has.
 inline void SleepWhile(std::atomic<int>& count, int value) {
 #ifdef __linux__
     static_assert(sizeof(std::atomic<int>) == sizeof(int));
@@ -71,7 +74,11 @@ public:
     void WaitFor(int target, int spins) {
         for (int spin = 0; spin < spins; ++spin) {
             if (value_.load(std::memory_order_acquire) >= target) return;
-            spin_then_sleep::Pause();
+            if (spin < kPausesBeforeYielding) {
+                spin_then_sleep::Pause();
+            } else {
+                std::this_thread::yield();
+            }
         }
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         for (int value = value_.load(std::memory_order_seq_cst); value < target;
