@@ -20,7 +20,7 @@
 #include "report/pass_report.h"
 #include "report/result_files.h"
 #include "solver/charge.h"
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
 #include "solver/stress.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include "grid/gauss_contour.h"
 #include "grid/scaling.h"
 #include "solver/converged_solve.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "core/threads.h"
+#include "solver/literal_sweep.h"
+#include "solver/relax_pool.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Room& PaintedRoom(int gridSize) {
     room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
     PaintElectrodes(LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize), room.grid);
     MarkGaussContour(room.cells, room.grid);
-    FastRelaxSweeps(room.grid, room.cells.Wall, room.cells.Ceil, 1000, RelaxThreads());
+    FastRelaxSweeps(room.grid, room.cells.Wall, room.cells.Ceil, 1000, UsableCores());
     const double Wall = room.cells.Wall;
     const double Ceil = room.cells.Ceil;
     room.updatesPerSweep = (Wall - 1) * (Ceil - 1) + (Ceil - 1);
@@ -83,7 +84,7 @@ void Fast(benchmark::State& state, int gridSize, unsigned threads, RelaxInstruct
     });
     const bool widest = instructions == RelaxInstructions::Widest;
     if (threads == 1 && widest) singleThreadRates[gridSize] = rate;
-    if (threads == RelaxThreads() && widest) fastRates[gridSize] = rate;
+    if (threads == UsableCores() && widest) fastRates[gridSize] = rate;
     if (literalRates.count(gridSize) != 0) state.counters["vs_literal"] = rate / literalRates[gridSize];
     if (threads > 1 && singleThreadRates.count(gridSize) != 0)
         state.counters["vs_1_thread"] = rate / singleThreadRates[gridSize];
@@ -116,16 +117,13 @@ void Converged(benchmark::State& state, int gridSize, unsigned threads) {
 
 int main(int argc, char** argv) {
     // Two seconds or more of each, so that a moment's load from other programs weighs little.
-    const unsigned all = RelaxThreads();
+    const unsigned all = UsableCores();
     auto timed = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2); };
     for (int gridSize : {200, 300, 500, 1000, 2000}) {
         const std::string size = std::to_string(gridSize);
         timed(benchmark::RegisterBenchmark(("Literal/" + size).c_str(), Literal, gridSize));
         timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread").c_str(), Fast, gridSize, 1u,
                                            RelaxInstructions::Widest));
-        // What the fused correction gains over the vector division that the program uses.
-        timed(benchmark::RegisterBenchmark(("Fast/" + size + "/1_thread_fused").c_str(), Fast, gridSize, 1u,
-                                           RelaxInstructions::FusedReciprocal));
         if (all > 1)
             timed(benchmark::RegisterBenchmark(("Fast/" + size + "/" + std::to_string(all) + "_threads").c_str(), Fast,
                                                gridSize, all, RelaxInstructions::Widest));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "test_helpers.h"
+#include "threads_granted.h"
+#include "core/threads.h"
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
 #include "program_runner.h"
@@ -153,6 +155,51 @@ TEST(ConvergedSolve, TheSameBitsOnAnyNumberOfThreads) {
     }
 }
 
+// Threads refused by the system, down to none besides the caller's, change no bit and not the last sweep.
+TEST(ConvergedSolve, TheSameBitsOnTheThreadsTheSystemGrants) {
+    const FieldGrid grid = PaintedRoom(200, 40);
+    ConvergedField all(grid);
+    const ConvergedOutcome unrefused = Solve(grid, 200, 40, all, 7, 1000);
+    for (const int granted : {0, 1, 4}) {
+        ConvergedField field(grid);
+        ConvergedOutcome outcome;
+        {
+            const ThreadsGranted refused(granted);
+            outcome = Solve(grid, 200, 40, field, 7, 1000);
+            EXPECT_EQ(gThreadsGrantedForTests.load(), 0) << "the solve asked for fewer threads than refused";
+        }
+        EXPECT_EQ(outcome.last.sweeps, unrefused.last.sweeps) << granted << " threads granted";
+        bool same = true;
+        for (int x = 0; x < grid.xsize; ++x)
+            for (int y = 0; y < grid.ysize; ++y) same = same && field.a(x, y) == all.a(x, y);
+        EXPECT_TRUE(same) << granted << " threads granted";
+    }
+}
+
+// The stop's limit is a part of the top voltage: a room painted at 2^20 V (about a megavolt) stops after the same
+// sweep as at 1 V, every potential and change scaled exactly. Were the limit in volts, the larger room would go on
+// until the report below ends it.
+TEST(ConvergedSolve, TheStopScalesWithTheTopVoltage) {
+    constexpr int kGiveUp = 3000;
+    int sweepsAtOneVolt = 0;
+    for (const float top : {1.0f, 0x1p20f}) {
+        FieldGrid grid = PaintedRoom(48, 30);
+        for (float& v : grid.potential) v *= top;
+        ConvergedField field(grid);
+        ConvergedSettings settings;
+        settings.threads = 2;
+        settings.reportEvery = 100;
+        const ConvergedOutcome outcome = ConvergedSolve(
+            grid, 48, 30, field, settings,
+            [](const ConvergedProgress& progress, const ConvergedField&) { return progress.sweeps >= kGiveUp; });
+        EXPECT_EQ(outcome.topVoltage, top);
+        EXPECT_FALSE(outcome.endedByReport) << top << " V";
+        EXPECT_LE(outcome.last.largestChange, 2e-12 * top);
+        if (top == 1.0f) sweepsAtOneVolt = outcome.last.sweeps;
+        EXPECT_EQ(outcome.last.sweeps, sweepsAtOneVolt) << top << " V";
+    }
+}
+
 TEST(ConvergedSolve, AReportThatSaysSettledEndsTheSolveThere) {
     const FieldGrid grid = PaintedRoom(30, 40);
     ConvergedField field(grid);
@@ -284,6 +331,8 @@ struct Answered {
     std::string answers;
     bool piped;
 };
+
+void PrintTo(const Answered& given, std::ostream* os) { *os << given.name; }
 
 class ConvergedDialogue : public testing::TestWithParam<Answered> {};
 

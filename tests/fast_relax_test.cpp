@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/threads.h"
+#include "threads_granted.h"
 #include "grid/field_grid.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "solver/literal_sweep.h"
+#include "solver/relax_pool.h"
 
 namespace {
 
@@ -62,11 +64,11 @@ void PrintTo(const Room& r, std::ostream* os) { *os << r.Wall << " by " << r.Cei
 class FastRelaxation : public testing::TestWithParam<Room> {};
 
 // The fast kernel must leave every bit of the grid as the literal sweeps do, whatever the batch length and
-// however many threads share it, more threads than cores included, with each kind of instructions: the reciprocal
-// and its fused correction, the vector division, plain scalar code.
+// however many threads share it, more threads than cores included, with the vector instructions and with the plain
+// scalar code of a processor without them.
 TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
     const Room& room = GetParam();
-    const unsigned most = RelaxThreads() + 3;
+    const unsigned most = UsableCores() + 3;
     for (int sweeps : room.sweeps) {
         const unsigned seed = static_cast<unsigned>(room.Wall * 7919 + room.Ceil * 104729 + sweeps);
         const FieldGrid start = RandomGrid(room.Wall, room.Ceil, seed);
@@ -77,14 +79,10 @@ TEST_P(FastRelaxation, MatchesTheLiteralSweepsBitForBit) {
             FastRelaxSweeps(fast, room.Wall, room.Ceil, sweeps, threads);
             EXPECT_EQ(Difference(literal, fast), "") << sweeps << " sweeps on " << threads << " threads";
         }
-        for (RelaxInstructions instructions : {RelaxInstructions::FusedReciprocal, RelaxInstructions::Scalar}) {
-            for (unsigned threads : {1u, 3u}) {
-                FieldGrid other = start;
-                FastRelaxSweeps(other, room.Wall, room.Ceil, sweeps, threads, instructions);
-                EXPECT_EQ(Difference(literal, other), "")
-                    << sweeps << " sweeps on " << threads << " threads, "
-                    << (instructions == RelaxInstructions::Scalar ? "scalar" : "fused reciprocal");
-            }
+        for (unsigned threads : {1u, 3u}) {
+            FieldGrid scalar = start;
+            FastRelaxSweeps(scalar, room.Wall, room.Ceil, sweeps, threads, RelaxInstructions::Scalar);
+            EXPECT_EQ(Difference(literal, scalar), "") << sweeps << " sweeps on " << threads << " threads, scalar";
         }
     }
 }
@@ -112,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Neighbours chosen so that the radial term (R - L) / 392 puts the sum exactly halfway between two floats, where
 // a plain multiplication by the reciprocal of 392 would land one double off the tie and round the other way (the
-// kernel's reciprocal with its fused correction must not, nor the vector division, nor the scalar). Column 49
-// has four cells to relax, rows 2 to 8, enough for a full vector; rows 2 and 6 have the chosen upper and lower
-// neighbours, every other cell is a conductor, so that every sweep gives them the same value; it takes a batch of
-// several sweeps before the steps relax more than one cell of a column at once.
+// vector division must not, nor the scalar code). Column 49 has four cells to relax, rows 2 to 8, enough for a
+// full vector; rows 2 and 6 have the chosen upper and lower neighbours, every other cell is a conductor, so that
+// every sweep gives them the same value; it takes a batch of several sweeps before the steps relax more than one
+// cell of a column at once.
 TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) {
     const float L = 0x1.98p-16f;
     const float R = 0x1.6746dp+9f;
@@ -135,9 +133,7 @@ TEST(FastRelaxation, GivesTheTrueQuotientByEightXWhereAPlainReciprocalWouldNot) 
     for (int k = 0; k < 10; ++k) RelaxSweep(literal, 60, 12);
     EXPECT_EQ(literal.a(49, 2), correctlyRounded);
     EXPECT_EQ(literal.a(49, 6), correctlyRounded);
-    for (RelaxInstructions instructions :
-         {RelaxInstructions::Widest, RelaxInstructions::FusedReciprocal, RelaxInstructions::AvxDivide,
-          RelaxInstructions::Scalar}) {
+    for (RelaxInstructions instructions : {RelaxInstructions::Widest, RelaxInstructions::Scalar}) {
         FieldGrid fast = start;
         FastRelaxSweeps(fast, 60, 12, 10, 1, instructions);
         EXPECT_EQ(Difference(literal, fast), "");
@@ -165,6 +161,25 @@ TEST(RelaxPool, CarriesOnFromBatchToBatchAndFromRoomToRoom) {
         for (int k = 0; k < 30; ++k) RelaxSweep(literal, room.Wall, room.Ceil);
         pool.Relax(fast, room.Wall, room.Ceil, 30);
         EXPECT_EQ(Difference(literal, fast), "") << room.Wall << " by " << room.Ceil;
+    }
+}
+
+// Threads refused by the system, down to none besides the caller's: the pool relaxes with those it was granted,
+// to the same bits, batch after batch.
+TEST(RelaxPool, RelaxesTheSameOnTheThreadsTheSystemGrants) {
+    const FieldGrid start = RandomGrid(101, 97, 3);
+    FieldGrid literal = start;
+    for (int k = 0; k < 2 * 33; ++k) RelaxSweep(literal, 101, 97);
+    for (const int granted : {0, 1, 3}) {
+        FieldGrid fast = start;
+        const ThreadsGranted refused(granted);
+        RelaxPool pool(6);
+        EXPECT_EQ(gThreadsGrantedForTests.load(), 0) << "the pool asked for fewer threads than refused";
+        for (int batch = 0; batch < 2; ++batch) {
+            pool.Relax(fast, 101, 97, 33);
+            EXPECT_LE(pool.LatestThreads(), static_cast<unsigned>(granted) + 1);
+        }
+        EXPECT_EQ(Difference(literal, fast), "") << granted << " threads granted";
     }
 }
 

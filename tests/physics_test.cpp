@@ -14,9 +14,9 @@
 #include "grid/gauss_contour.h"
 #include "grid/scaling.h"
 #include "solver/charge.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
+#include "solver/literal_sweep.h"
+#include "solver/relax_pool.h"
 #include "solver/stress.h"
 #include "test_helpers.h"
 

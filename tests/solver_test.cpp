@@ -6,7 +6,7 @@
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
 #include "solver/charge.h"
-#include "solver/relax.h"
+#include "solver/literal_sweep.h"
 
 namespace {
 
@@ -125,6 +125,15 @@ TEST(Charge, CapacitanceChangeAndFrequency) {
     const PassFigures zero = PassResults(0, c, 1, first.Cap);
     EXPECT_EQ(zero.Erp, -100.0f);
     EXPECT_TRUE(std::isinf(zero.Fo));
+}
+
+// A bare coil's frequency takes its inductance times Lfac, the product formed in double: pinned to the bit, so
+// that leaving Lfac out (3.6 % higher) or multiplying it in float (one unit in the last place lower here) fails.
+TEST(Charge, ABareCoilsFrequencyTakesLfacInDouble) {
+    CoilCells c{};
+    c.TermV = 1;
+    c.SecInd = 0.0312345f;
+    EXPECT_EQ(PassResults(6.02627e-12, c, 0.93213552f, PassState{}.Cap1).Fo, 379961.0f);
 }
 
 TEST(Charge, TheCapacitanceDoesNotDependOnTheTopVoltage) {

@@ -29,8 +29,6 @@ public:
     double* Half(int x, int parity) { return values_.data() + Offset(x, parity); }
     const double* Half(int x, int parity) const { return values_.data() + Offset(x, parity); }
 
-    bool contains(int x, int y) const { return x >= 0 && x < xsize && y >= 0 && y < ysize; }
-
     int xsize = 0;
     int ysize = 0;
 

@@ -18,7 +18,6 @@ struct FieldGrid {
     int p(int x, int y) const { return kind[Index(x, y)]; }
     float* column(int x) { return potential.data() + Index(x, 0); }
     const float* column(int x) const { return potential.data() + Index(x, 0); }
-    bool contains(int x, int y) const { return x >= 0 && x < xsize && y >= 0 && y < ysize; }
 
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(x) * static_cast<std::size_t>(ysize) + static_cast<std::size_t>(y);

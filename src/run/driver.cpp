@@ -11,7 +11,7 @@
 #include "run/final_wait.h"
 #include "run/run_stages.h"
 #include "solver/charge.h"
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
 
 int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
     PrintBanner();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "run/options.h"
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
 
 // The whole run, from the banner to the final prompt; returns the exit status. A run that cannot go on throws
 // RunStopped.

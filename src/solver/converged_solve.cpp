@@ -1,136 +1,22 @@
 #include "solver/converged_solve.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
-#include "solver/relax.h"
-#include "solver/spin_barrier.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TCFREQ_X86 1
-#endif
+#include "core/threads.h"
+#include "solver/free_stretches.h"
+#include "solver/literal_sweep.h"
+#include "solver/spin_then_sleep.h"
+#include "solver/vector_kernels.h"
+#include "solver/wavefront.h"
 
 namespace {
-
-// A run of relaxed cells i0 .. i1 - 1 of a half column (rows 2i + parity).
-struct Span {
-    int i0;
-    int i1;
-};
-
-// The cells one half column relaxes and the cells around them: up[i] and down[i] are the rows above and below
-// centre[i], in the other half of the column; left and right the same row in the columns beside it.
-struct HalfColumn {
-    double* centre;
-    const double* left;
-    const double* right;
-    const double* up;
-    const double* down;
-};
-
-// One over-relaxed update: the cell's equation gives its Gauss-Seidel value, the cell moves omega times as far.
-// Returns the largest change. The vector versions below do exactly these operations in this order.
-double InteriorScalar(const HalfColumn& h, int i0, int i1, double cL, double cR, double omega, double largest) {
-    for (int i = i0; i < i1; ++i) {
-        const double value = (cL * h.left[i] + cR * h.right[i]) + 0.25 * (h.down[i] + h.up[i]);
-        const double change = omega * (value - h.centre[i]);
-        h.centre[i] = h.centre[i] + change;
-        largest = std::max(largest, std::fabs(change));
-    }
-    return largest;
-}
-
-double AxisScalar(const HalfColumn& h, int i0, int i1, double omega, double largest) {
-    for (int i = i0; i < i1; ++i) {
-        const double value = (4.0 * h.right[i] + h.down[i] + h.up[i]) / 6;
-        const double change = omega * (value - h.centre[i]);
-        h.centre[i] = h.centre[i] + change;
-        largest = std::max(largest, std::fabs(change));
-    }
-    return largest;
-}
-
-#ifdef TCFREQ_X86
-__attribute__((target("avx"))) double Largest(__m256d m, double largest) {
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, m);
-    for (const double lane : lanes) largest = std::max(largest, lane);
-    return largest;
-}
-
-__attribute__((target("avx"))) double InteriorAvx(const HalfColumn& h, int i0, int i1, double cL, double cR,
-                                                   double omega, double largest) {
-    const __m256d left = _mm256_set1_pd(cL);
-    const __m256d right = _mm256_set1_pd(cR);
-    const __m256d quarter = _mm256_set1_pd(0.25);
-    const __m256d factor = _mm256_set1_pd(omega);
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    __m256d most = _mm256_setzero_pd();
-    int i = i0;
-    for (; i + 4 <= i1; i += 4) {
-        const __m256d sides = _mm256_add_pd(_mm256_mul_pd(left, _mm256_loadu_pd(h.left + i)),
-                                            _mm256_mul_pd(right, _mm256_loadu_pd(h.right + i)));
-        const __m256d ends = _mm256_mul_pd(quarter, _mm256_add_pd(_mm256_loadu_pd(h.down + i), _mm256_loadu_pd(h.up + i)));
-        const __m256d centre = _mm256_loadu_pd(h.centre + i);
-        const __m256d change = _mm256_mul_pd(factor, _mm256_sub_pd(_mm256_add_pd(sides, ends), centre));
-        _mm256_storeu_pd(h.centre + i, _mm256_add_pd(centre, change));
-        most = _mm256_max_pd(most, _mm256_and_pd(change, magnitude));
-    }
-    return InteriorScalar(h, i, i1, cL, cR, omega, Largest(most, largest));
-}
-#endif
-
-using InteriorKernel = double (*)(const HalfColumn&, int, int, double, double, double, double);
-
-InteriorKernel ChooseInterior() {
-#ifdef TCFREQ_X86
-    if (__builtin_cpu_supports("avx")) return InteriorAvx;
-#endif
-    return InteriorScalar;
-}
-
-// The relaxed cells of every half column, as runs between the fixed ones.
-class RelaxedSpans {
-public:
-    RelaxedSpans(const FieldGrid& grid, int xEnd, int yEnd) : first_(2 * static_cast<std::size_t>(xEnd) + 1, 0) {
-        for (int x = 0; x < xEnd; ++x) {
-            for (int q = 0; q < 2; ++q) {
-                bool open = false;
-                for (int y = q; y < yEnd; y += 2) {
-                    const bool relaxed = y >= 1 && grid.p(x, y) <= 0;
-                    if (relaxed && !open) spans_.push_back({y >> 1, 0});
-                    if (!relaxed && open) spans_.back().i1 = y >> 1;
-                    open = relaxed;
-                }
-                if (open) spans_.back().i1 = ((yEnd - 1 - q) >> 1) + 1;
-                first_[2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(q) + 1] = spans_.size();
-            }
-        }
-    }
-
-    const Span* begin(int x, int q) const { return spans_.data() + first_[Slot(x, q)]; }
-    const Span* end(int x, int q) const { return spans_.data() + first_[Slot(x, q) + 1]; }
-
-    std::int64_t Cells(int x) const {
-        std::int64_t cells = 0;
-        for (int q = 0; q < 2; ++q)
-            for (const Span* s = begin(x, q); s != end(x, q); ++s) cells += s->i1 - s->i0;
-        return cells;
-    }
-
-private:
-    static std::size_t Slot(int x, int q) { return 2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(q); }
-
-    std::vector<Span> spans_;
-    std::vector<std::size_t> first_;
-};
 
 // Chebyshev's sequence of factors for the red-black order, from 1 towards the optimal one: the factor of the
 // half sweep after one with `omega`, the first half sweep (index 0) having 1.
@@ -138,24 +24,20 @@ double NextFactor(double omega, long halfSweep, double rho) {
     return halfSweep == 0 ? 1 / (1 - rho * rho / 2) : 1 / (1 - rho * rho * omega / 4);
 }
 
-// The threads of one solve, kept for the whole solve. The half sweeps go in blocks of a few: a half sweep at
-// column x needs only columns x - 1 .. x + 1 after the half sweep before, so the columns are cut into runs, two per
-// thread, and each run is first taken through all the block's half sweeps, narrowing by one column per half sweep
-// at every cut, needing nothing from the runs beside it; then the wedges left around the cuts are filled in.
-// Threads take the next run or wedge as they come free, and meet twice a block, not twice a sweep, so that one
-// which loses its core for a while holds the others up less. Within a run the half sweeps go skewed, half sweep j
-// on the column j behind half sweep 0, so that the few columns being worked on stay in the cache. Every cell gets
-// the same updates in the same order as in plain half sweeps, whatever the cuts, so the result is the same.
+// The threads of one solve, kept for the whole solve. The half sweeps go in blocks of a few (solver/wavefront.h):
+// a half sweep at column x needs only columns x - 1 .. x + 1 after the half sweep before, so the columns are cut
+// into runs, two per thread, each first taken through all the block's half sweeps, then the wedges left around the
+// cuts are filled in. Threads take the next run or wedge as they come free, and meet twice a block, not twice a
+// sweep, so that one which loses its core for a while holds the others up less.
 class Solve {
 public:
     static constexpr int kRunsPerThread = 2;
     static constexpr int kNarrowestRun = 4;
 
-    Solve(ConvergedField& field, const RelaxedSpans& spans, int xEnd, double rho, double limit, unsigned threads,
+    Solve(ConvergedField& field, const FreeStretches& spans, int xEnd, double rho, double limit, unsigned threads,
           const ConvergedSettings& settings, const ConvergedReport& report)
         : field_(field), spans_(spans), rho_(rho), limit_(limit), threads_(threads), settings_(settings),
-          report_(report), interior_(ChooseInterior()),
-          barrier_(threads, threads <= std::max(1u, std::thread::hardware_concurrency())),
+          report_(report), interior_(ChooseOverRelaxInterior()), barrier_(threads),
           window_(StopWindow(settings.reportEvery)) {
         CutRuns(xEnd, threads == 1 ? 1 : static_cast<int>(threads) * kRunsPerThread);
         depth_ = BlockDepth(field.ysize);
@@ -186,14 +68,10 @@ private:
     }
 
     // Half sweeps per block: twice a number of sweeps that divides the stop's window, as many as keep the skew's
-    // columns (8 bytes a row) within about a third of a megabyte and as the narrowest run allows (a run between
-    // two cuts narrows by two columns a half sweep, one at the edge by one).
+    // columns (8 bytes a row) within about a third of a megabyte and as the cuts allow.
     int BlockDepth(int rows) const {
-        int depth = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32);
-        for (int k = 0; k < runs_ && runs_ > 1; ++k) {
-            const int width = cuts_[static_cast<std::size_t>(k) + 1] - cuts_[static_cast<std::size_t>(k)];
-            depth = std::min(depth, (k == 0 || k + 1 == runs_ ? width : width / 2) + 1);
-        }
+        const int cached = std::clamp((384 * 1024) / (8 * std::max(rows, 1)) - 2, 2, 32);
+        const int depth = std::min(cached, StepsTheCutsAllow(cuts_));
         int sweeps = std::max(1, depth / 2);
         while (window_ % sweeps != 0) --sweeps;
         return 2 * sweeps;
@@ -223,7 +101,7 @@ public:
                 barrier_.ArriveAndWait();
                 if (thread == 0) nextRun_.store(0, std::memory_order_relaxed);
                 for (int cut = nextCut_.fetch_add(1) + 1; cut < runs_; cut = nextCut_.fetch_add(1) + 1)
-                    RelaxWedge(cuts_[static_cast<std::size_t>(cut)], omegas, mine);
+                    RelaxWedgeAt(cuts_[static_cast<std::size_t>(cut)], omegas, mine);
                 // The slots are next written just before the second meeting of the next block, which every thread
                 // reaches only after reading them below.
                 Publish(thread, mine);
@@ -265,25 +143,13 @@ public:
     }
 
 private:
-    // One run through the block, skewed: at position s, half sweep j relaxes column s - j.
     void RelaxRun(int run, const std::vector<double>& omegas, std::vector<double>& mine) {
-        const int lo = cuts_[static_cast<std::size_t>(run)];
-        const int hi = cuts_[static_cast<std::size_t>(run) + 1];
-        const int narrowsLeft = run > 0 ? 1 : 0;
-        const int narrowsRight = run + 1 < runs_ ? 1 : 0;
-        for (int s = lo; s < hi + depth_ - 1; ++s) {
-            for (int j = 0; j < depth_; ++j) {
-                const int x = s - j;
-                if (x < lo + narrowsLeft * j) break;
-                if (x < hi - narrowsRight * j) Relax(x, j, omegas, mine);
-            }
-        }
+        RelaxSkewedRun(cuts_[static_cast<std::size_t>(run)], cuts_[static_cast<std::size_t>(run) + 1], depth_, run > 0,
+                       run + 1 < runs_, [&](int x, int j) { Relax(x, j, omegas, mine); });
     }
 
-    // The wedge that the runs left around a cut: half sweep j relaxes the 2j columns centred on it.
-    void RelaxWedge(int cut, const std::vector<double>& omegas, std::vector<double>& mine) {
-        for (int j = 1; j < depth_; ++j)
-            for (int x = cut - j; x < cut + j; ++x) Relax(x, j, omegas, mine);
+    void RelaxWedgeAt(int cut, const std::vector<double>& omegas, std::vector<double>& mine) {
+        RelaxWedge(cut, depth_, [&](int x, int j) { Relax(x, j, omegas, mine); });
     }
 
     // Half sweep j of a block relaxes colour j & 1 (blocks start on an even half sweep): in column x the half
@@ -294,14 +160,12 @@ private:
     }
 
     double RelaxHalfColumn(int x, int q, double omega, double largest) {
-        const double* other = field_.Half(x, 1 - q);
-        const HalfColumn h{field_.Half(x, q), x > 0 ? field_.Half(x - 1, q) : nullptr, field_.Half(x + 1, q),
-                           other + q, other + q - 1};
+        const HalfColumn<double> h = HalfColumnAt(field_, x, q);
         // The interior equation as weights of the left and right neighbours: 1/4 -/+ 1/(8x).
         const double radial = 1.0 / (8.0 * x);
-        for (const Span* s = spans_.begin(x, q); s != spans_.end(x, q); ++s) {
-            largest = x == 0 ? AxisScalar(h, s->i0, s->i1, omega, largest)
-                             : interior_(h, s->i0, s->i1, 0.25 - radial, 0.25 + radial, omega, largest);
+        for (const Stretch& s : spans_.Of(x, q)) {
+            largest = x == 0 ? OverRelaxAxis(h, s.begin, s.end, omega, largest)
+                             : interior_(h, s.begin, s.end, 0.25 - radial, 0.25 + radial, omega, largest);
         }
         return largest;
     }
@@ -328,13 +192,13 @@ private:
     }
 
     ConvergedField& field_;
-    const RelaxedSpans& spans_;
+    const FreeStretches& spans_;
     double rho_;
     double limit_;
     unsigned threads_;
     const ConvergedSettings& settings_;
     const ConvergedReport& report_;
-    InteriorKernel interior_;
+    OverRelaxInterior interior_;
     SpinBarrier barrier_;
     int window_;
     int runs_ = 1;
@@ -365,20 +229,40 @@ ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, C
     const int yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
     const int xEnd = FirstNotBelow(Wall, grid.xsize - 1);
     if (yEnd <= 1) return outcome;
-    const RelaxedSpans spans(grid, xEnd, yEnd);
+    FreeStretches spans;
+    spans.Find(grid, xEnd, yEnd);
     // Threads with fewer columns each than this spend more time meeting than relaxing.
     constexpr int kColumnsPerThread = Solve::kRunsPerThread * Solve::kNarrowestRun;
-    const unsigned threads =
+    const unsigned wanted =
         std::clamp(settings.threads, 1u, static_cast<unsigned>(std::max(1, xEnd / kColumnsPerThread)));
-    Solve solve(field, spans, xEnd, EmptyRoomJacobiRadius(xEnd, yEnd), settings.tolerance * outcome.topVoltage,
-                threads, settings, report);
+    // The helpers start first and wait until the solve is laid out for as many threads as the system granted.
+    std::optional<Solve> solve;
+    Signal laidOut;
+    const int spins = SpinsBeforeSleep(wanted);
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned thread = 1; thread < threads; ++thread) helpers.emplace_back([&solve, thread] { solve.Run(thread); });
-    solve.Run(0);
+    helpers.reserve(wanted - 1);
+    for (unsigned thread = 1; thread < wanted; ++thread) {
+        std::thread helper;
+        const bool started = TryStartThread(helper, [&solve, &laidOut, spins, thread] {
+            laidOut.WaitFor(1, spins);
+            if (solve) solve->Run(thread);
+        });
+        if (!started) break;
+        helpers.push_back(std::move(helper));
+    }
+    try {
+        solve.emplace(field, spans, xEnd, EmptyRoomJacobiRadius(xEnd, yEnd), settings.tolerance * outcome.topVoltage,
+                      static_cast<unsigned>(helpers.size()) + 1, settings, report);
+    } catch (...) {
+        laidOut.Raise(1);  // the helpers see no solve and end
+        for (std::thread& helper : helpers) helper.join();
+        throw;
+    }
+    laidOut.Raise(1);
+    solve->Run(0);
     for (std::thread& helper : helpers) helper.join();
-    solve.Rethrow();
-    outcome.last = solve.last();
-    outcome.endedByReport = solve.endedByReport();
+    solve->Rethrow();
+    outcome.last = solve->last();
+    outcome.endedByReport = solve->endedByReport();
     return outcome;
 }

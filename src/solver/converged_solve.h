@@ -16,7 +16,7 @@ struct ConvergedProgress {
 using ConvergedReport = std::function<bool(const ConvergedProgress&, const ConvergedField&)>;
 
 struct ConvergedSettings {
-    unsigned threads = 1;
+    unsigned threads = 1;  // at most: the solve runs with those the system grants, down to one, to the same bits
     int reportEvery = 1000;
     // The solve ends once a sweep has changed no potential by more than this part of the top voltage (the largest
     // painted potential, in magnitude), at the next multiple of 10 sweeps (of the report interval's divisor).

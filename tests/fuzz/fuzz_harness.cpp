@@ -23,8 +23,8 @@
 #include "report/run_header.h"
 #include "core/run_stopped.h"
 #include "solver/charge.h"
-#include "solver/fast_relax.h"
-#include "solver/relax.h"
+#include "solver/literal_sweep.h"
+#include "solver/relax_pool.h"
 #include "solver/stress.h"
 
 namespace fs = std::filesystem;

@@ -3,12 +3,7 @@
 #include <memory>
 
 #include "grid/field_grid.h"
-
-// Which instructions relax the cells: the fastest this processor has (AVX with its true division where it has AVX,
-// which measured as fast as the fused path or faster on the machines tried), AVX with fused multiply-add dividing
-// by a reciprocal and one correction (where the processor has FMA), AVX with the true division, or plain scalar
-// code (what a processor without AVX runs). All give the same bits; tests run each of them.
-enum class RelaxInstructions { Widest, FusedReciprocal, AvxDivide, Scalar };
+#include "solver/vector_kernels.h"
 
 // Threads that relax batches of sweeps, started once and kept for as long as the pool lives, so that a run's
 // passes do not each start and stop threads. A batch leaves exactly what `sweeps` calls of RelaxSweep leave in
@@ -20,8 +15,9 @@ enum class RelaxInstructions { Widest, FusedReciprocal, AvxDivide, Scalar };
 // colour of a checkerboard, within the band of cells that have started and not finished their sweeps. For the
 // batch the potentials are kept with the even and the odd rows of each column apart, so that one colour of a
 // column is contiguous and takes vector instructions. Each thread keeps the same run of columns for the whole
-// batch and takes it through blocks of steps; it waits only for the threads on either side of it. The arithmetic
-// is that of RelaxSweep, operation by operation, in double precision with the same rounding points.
+// batch and takes it through blocks of steps (solver/wavefront.h); it waits only for the threads on either side
+// of it. The arithmetic is that of RelaxSweep, operation by operation, in double precision with the same rounding
+// points. The pool runs with as many of its threads as the system grants, down to none besides the caller's.
 //
 // Beyond the grids the pool holds a working copy of the potentials (4 bytes a cell against the grids' 8) and the
 // stretches of free cells of each column, kept from batch to batch.
@@ -35,8 +31,8 @@ public:
     // `sweeps` sweeps of the room's interior and axis, as RelaxSweep(grid, Wall, Ceil) that many times.
     void Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps);
 
-    unsigned threads() const;
-    // How many of them relaxed the latest batch (fewer in a narrow room, or when the machine is busy).
+    // How many threads relaxed the latest batch: fewer than asked for in a narrow room, when the machine is busy or
+    // when the system granted fewer.
     unsigned LatestThreads() const;
 
 private:
@@ -48,5 +44,3 @@ private:
 void FastRelaxSweeps(FieldGrid& grid, float Wall, float Ceil, int sweeps, unsigned threads,
                      RelaxInstructions instructions = RelaxInstructions::Widest);
 
-// One thread for each processor this program may run on, and one when the machine reports none.
-unsigned RelaxThreads();

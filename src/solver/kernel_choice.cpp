@@ -1,9 +1,10 @@
-#include "solver/relaxer.h"
+#include "solver/kernel_choice.h"
 
-#include "solver/relax.h"
+#include "core/threads.h"
+#include "solver/literal_sweep.h"
 
 Relaxer::Relaxer(RelaxKernel kernel) {
-    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(RelaxThreads());
+    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(UsableCores());
 }
 
 void Relaxer::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "grid/field_grid.h"
-#include "solver/fast_relax.h"
+#include "solver/relax_pool.h"
 
 // How a run relaxes the field: the fast kernel on every processor, or the literal sweeps, the reference that the
 // fast kernel is checked against. Both leave the same grid, bit for bit.
