@@ -221,7 +221,7 @@ def field_figure(header, kinds, volts, kinds_path="diag.xls", volts_path="voutpu
     ring = ring_path(kinds, geo)
     if ring is not None:
         ax.plot(*ring, color=RING_COLOUR, linewidth=1.2, gid="gauss-ring", zorder=3.5)
-        entries.append(Line2D([], [], color=RING_COLOUR, linewidth=1.5, label="Gauss contour (charge measured)"))
+        entries.append(Line2D([], [], color=RING_COLOUR, linewidth=1.5, label="Gauss sphere (-1 in diag.xls)"))
 
     x = geo.x_of_full_column(np.arange(volts.shape[1]))
     y = geo.y_of_full_row(np.arange(volts.shape[0]))
