@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dialogue/answer_source.h"
@@ -90,6 +91,43 @@ TEST(AnswerReader, ALineLongerThanTheBufferIsTakenAsTwoAnswers) {
     EXPECT_EQ(field, 25.0f);
     ReadAnswer(answers.source, field);
     EXPECT_EQ(field, 7.0f);
+}
+
+// What the notes say of each line read into a field that held 7; an empty note for a line read as typed.
+template <class Field>
+std::string NoteOn(const std::string& line) {
+    StringSource answers(line);
+    char* text = nullptr;
+    std::size_t size = 0;
+    answers.source.notes = open_memstream(&text, &size);
+    Field field = 7;
+    ReadAnswer(answers.source, field);
+    std::fclose(answers.source.notes);
+    const std::string note(text, size);
+    std::free(text);
+    return note;
+}
+
+TEST(AnswerReader, NotesTheAnswersReadOtherwiseThanTyped) {
+    const std::string cut = " the number ends at the comma: use a point for decimals\n";
+    const struct {
+        std::string line;
+        std::string note;
+    } cases[] = {
+        {"10,5\n", "tcfreq: \"10,5\" is read as 10," + cut},
+        {" 2.5,25 inches\r\n", "tcfreq: \" 2.5,25 inches\" is read as 2.5," + cut},
+        {"none\n", "tcfreq: \"none\" holds no number, so the answer stays 7\n"},
+        {"\x01\x7f\n", "tcfreq: \"??\" holds no number, so the answer stays 7\n"},
+        {std::string(50, 'x') + "\n",
+         "tcfreq: \"" + std::string(40, 'x') + "...\" holds no number, so the answer stays 7\n"},
+        // Read as typed: trailing text, a comma not followed by a digit, a line without anything.
+        {"12.5 inches\n", ""}, {"10, 5\n", ""}, {"10,\n", ""}, {"\n", ""}, {" \t\r\n", ""}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoteOn<float>(c.line), c.note) << c.line;
+    // The questions that take whole numbers: a thousands separator cuts the number too.
+    EXPECT_EQ(NoteOn<int>("1,000\n"), "tcfreq: \"1,000\" is read as 1," + cut);
+    EXPECT_EQ(NoteOn<int>("y\n"), "tcfreq: \"y\" holds no number, so the answer stays 7\n");
+    EXPECT_EQ(NoteOn<int>("3.9\n"), "");
 }
 
 TEST(AnswerReader, ALastLineWithoutANewlineIsStillAnAnswer) {

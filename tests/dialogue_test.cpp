@@ -67,4 +67,34 @@ TEST(RunHeader, WorkedExampleHeaderOfOutputTxt) {
     EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-header.txt")));
 }
 
+// Notes for the person go to standard error on a terminal only: two answers read otherwise than typed (a decimal
+// comma, a word for a number), then, before the calculation, the size of a cell. Standard output and output.txt
+// stay the golden bytes of the answers as read, with a terminal or without.
+TEST(PersonsNotes, GoToATerminalOnly) {
+    const std::string notes = "tcfreq: \"96,5\" is read as 96, the number ends at the comma: use a point for decimals\n"
+                              "tcfreq: \"none\" holds no number, so the answer stays 0\n";
+    const std::string cells = "tcfreq: cells of 1.12 in; the room is 53 x 85 cells, axis to wall by floor to ceiling\n";
+    ProgramRun golden;
+    golden.out = ReadFile(Fixture("worked-example-100/console.out"));
+    for (const bool terminal : {false, true}) {
+        ScratchFolder folder;
+        folder.Write("input.txt", WorkedAnswers({{4, "96,5"}, {10, "none"}}));
+        RunOptions options;
+        options.stderrOnTerminal = terminal;
+        options.stopAfter = kColumnLabels;
+        const ProgramRun run = RunProgram(folder.path, options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(DialogueOf(run), DialogueOf(golden));
+        EXPECT_EQ(run.err, terminal ? notes + cells : "");
+    }
+    // The converged solve says the same before it starts.
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.stderrOnTerminal = true;
+    options.stopAfter = kColumnLabels;
+    options.arguments = {"--converged"};
+    EXPECT_EQ(RunProgram(folder.path, options).err, cells);
+}
+
 }  // namespace

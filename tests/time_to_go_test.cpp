@@ -169,8 +169,11 @@ TEST(TimeToGoLine, ShowsOnATerminalOnly) {
     // After pass 6 of 7 the decline has been steady for three passes.
     EXPECT_NE(run.err.find("\r About 1 pass and "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(" to go"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find('\n'), std::string::npos) << "a line of its own on the terminal";
-    EXPECT_EQ(ScreenLine(run.err).find_first_not_of(' '), std::string::npos) << "left on the screen: " << ScreenLine(run.err);
+    // The line of the cell size comes first, before the calculation; the estimate is one line rewritten in place.
+    ASSERT_EQ(run.err.rfind("tcfreq: cells of ", 0), 0u) << run.err;
+    const std::string estimates = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(estimates.find('\n'), std::string::npos) << "a line of its own on the terminal";
+    EXPECT_EQ(ScreenLine(estimates).find_first_not_of(' '), std::string::npos) << "left on the screen: " << ScreenLine(estimates);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 Every picture says once what its colours and positions are in: positions in the unit of the answers, the potential
 and the stress for the run's top voltage (the program computes them in the unit of that voltage, so they scale
-with it). Conductors have a colour that no potential or stress value has, and every conductor cell is stroked
-along its edges, so that conductors one cell thin stay visible at any grid size.
+with it), the stress in volts per unit of the answers (soutput.xls holds volts per inch whatever the unit).
+Conductors have a colour that no potential or stress value has, and every conductor cell is stroked along its
+edges, so that conductors one cell thin stay visible at any grid size.
 """
 
 import math
@@ -46,7 +47,12 @@ LABEL_FONT = 7
 
 
 def unit_words(header):
-    return next((name for _, short, name in UNITS if short == header.unit), header.unit)
+    return next((name for _, short, name, _ in UNITS if short == header.unit), header.unit)
+
+
+def inches_per_unit(header):
+    """The unit's exact length in inches: the header rounds it to six decimals."""
+    return next((inches for inches, short, _, _ in UNITS if short == header.unit), header.inches_per_unit)
 
 
 def new_figure(name):
@@ -212,7 +218,7 @@ def field_figure(header, kinds, volts, kinds_path="diag.xls", volts_path="voutpu
     ring = ring_path(kinds, geo)
     if ring is not None:
         ax.plot(*ring, color=RING_COLOUR, linewidth=1.2, gid="gauss-ring", zorder=3.5)
-        entries.append(Line2D([], [], color=RING_COLOUR, linewidth=1.5, label="Gauss contour (charge measured)"))
+        entries.append(Line2D([], [], color=RING_COLOUR, linewidth=1.5, label="Gauss sphere (-1 in diag.xls)"))
 
     x = geo.x_of_full_column(np.arange(volts.shape[1]))
     y = geo.y_of_full_row(np.arange(volts.shape[0]))
@@ -251,6 +257,8 @@ def stress_norm(stress):
 
 def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="diag.xls"):
     geo = stress_geometry(header, stress, kinds, stress_path, kinds_path)
+    # Volts per inch in the file; volts per unit of the answers in the picture, beside positions in that unit.
+    stress = stress * inches_per_unit(header)
     peak = stress_peak(stress, geo, stress_path)
     norm = stress_norm(stress)
     log = isinstance(norm, LogNorm)
@@ -264,7 +272,7 @@ def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="
     ax = fig.add_subplot()
     image = ax.imshow(full, extent=geo.extent(), origin="upper", interpolation="nearest", cmap=cmap, norm=norm)
     fig.colorbar(image, ax=ax, shrink=0.85, extend="min" if log else "neither",
-                 label="stress (V/in)" + (", logarithmic scale" if log else ""))
+                 label=f"stress (V/{header.unit})" + (", logarithmic scale" if log else ""))
     entries = []
     if kinds is not None:
         entries.append(draw_conductors(ax, kinds, geo))
@@ -276,9 +284,10 @@ def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="
     frame_room(ax, geo)
     legend(ax, entries)
     unit = header.unit
-    ax.set_title(f"Field stress in volts per inch for the top voltage {header.top_voltage:g} V; "
+    per = next((one for _, short, _, one in UNITS if short == header.unit), header.unit)
+    ax.set_title(f"Field stress in volts per {per} for the top voltage {header.top_voltage:g} V; "
                  f"positions in {unit_words(header)}, the unit of the answers\n"
-                 f"largest {peak.value:.6f} V/in at radius {peak.radius:.4g} {unit}, height {peak.height:.4g} "
+                 f"largest {peak.value:.6f} V/{unit} at radius {peak.radius:.4g} {unit}, height {peak.height:.4g} "
                  f"{unit} (circled)", fontsize=11)
     return fig
 

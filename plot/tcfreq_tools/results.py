@@ -12,8 +12,8 @@ import numpy as np
 
 # The units the dialogue offers: the header's "Scale Multiplier" (inches per unit), the short name the tools print
 # and the name in the run summary.
-UNITS = ((0.0393700787402, "mm", "millimetres"), (0.393700787402, "cm", "centimetres"), (1.0, "in", "inches"),
-         (12.0, "ft", "feet"), (39.3700787402, "m", "metres"))
+UNITS = ((0.0393700787402, "mm", "millimetres", "millimetre"), (0.393700787402, "cm", "centimetres", "centimetre"),
+         (1.0, "in", "inches", "inch"), (12.0, "ft", "feet", "foot"), (39.3700787402, "m", "metres", "metre"))
 
 
 class ResultError(Exception):
@@ -22,7 +22,7 @@ class ResultError(Exception):
 
 def unit_names(summary_unit):
     """The short name of a unit named as the run summary names it; "unit" for one it does not know."""
-    return next(((short, name) for _, short, name in UNITS if name == summary_unit), ("unit", summary_unit))
+    return next(((short, name) for _, short, name, _ in UNITS if name == summary_unit), ("unit", summary_unit))
 
 
 @dataclass
@@ -48,7 +48,7 @@ class RunHeader:
 
     @property
     def unit(self):
-        for inches, short, _ in UNITS:
+        for inches, short, _, _ in UNITS:
             if math.isclose(self.inches_per_unit, inches, rel_tol=1e-5):
                 return short
         return f"units of {self.inches_per_unit:g} in"

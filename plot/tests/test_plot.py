@@ -64,6 +64,19 @@ def test_axes_follow_the_header_in_the_users_unit(small_run):
         assert "(m)" in ax.get_xlabel() and "(m)" in ax.get_ylabel()
 
 
+@pytest.mark.parametrize("mult, per, unit", [(0.393701, "centimetre", "cm"), (12.0, "foot", "ft"),
+                                             (1.0, "inch", "in")])
+def test_stress_is_drawn_in_volts_per_unit_of_the_answers(small_run, mult, per, unit):
+    # soutput.xls holds volts per inch; its largest value here is 0.9.
+    write_output(small_run, ceiling=8, wall=6, mult=mult)
+    fig = figure_of("stress", small_run)
+    exact = {"cm": 0.393700787402, "ft": 12.0, "in": 1.0}[unit]
+    assert f"Field stress in volts per {per} " in fig.axes[0].get_title()
+    assert f"largest {0.9 * exact:.6f} V/{unit} at" in fig.axes[0].get_title()
+    assert fig.axes[1].get_ylabel().startswith(f"stress (V/{unit})")
+    assert fig.axes[1].get_ylim()[1] == pytest.approx(0.9 * exact)
+
+
 def test_gauss_contour_is_one_closed_line_through_its_cells(small_run):
     half = [[0, 0, 0, 0], [-1, -1, 0, 0], [0, -1, 0, 0], [-1, -1, 1, 0], [0, 0, 0, 0]]
     write_table(small_run / "diag.xls", mirrored(half), "%d ")

@@ -32,6 +32,72 @@ bool ReadAnswerLine(AnswerSource& source, char (&buffer)[kLineBuffer]) {
     }
 }
 
+// The line as typed, for a note: without its line end, at most 40 characters, bytes that would not print shown as
+// '?', so that a stray binary line cannot upset the terminal.
+std::string Quoted(const char* line) {
+    std::string text;
+    for (const char* c = line; *c != '\0' && *c != '\n' && *c != '\r'; ++c) {
+        if (text.size() == 40) return '"' + text + "...\"";
+        text += std::isprint(static_cast<unsigned char>(*c)) ? *c : '?';
+    }
+    return '"' + text + '"';
+}
+
+std::string FieldText(float field) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(field));
+    return text;
+}
+
+bool HoldsText(const char* line) {
+    for (const char* c = line; *c != '\0'; ++c)
+        if (!std::isspace(static_cast<unsigned char>(*c))) return true;
+    return false;
+}
+
+// A number cut short at a comma ("10,5" read as 10), or text without a number (the field kept): both are read as
+// C reads them, and a person who typed them most likely meant something else.
+void NoteReading(std::FILE* notes, const char* line, bool taken, int end, const std::string& field) {
+    if (notes == nullptr) return;
+    if (taken && line[end] == ',' && std::isdigit(static_cast<unsigned char>(line[end + 1])))
+        std::fprintf(notes, "tcfreq: %s is read as %s, the number ends at the comma: use a point for decimals\n",
+                     Quoted(line).c_str(), field.c_str());
+    else if (!taken && HoldsText(line))
+        std::fprintf(notes, "tcfreq: %s holds no number, so the answer stays %s\n", Quoted(line).c_str(),
+                     field.c_str());
+    else
+        return;
+    std::fflush(notes);
+}
+
+// The number at the start of the line, as "%f" reads it; the length of its text in `end`.
+bool ScanFloatAt(const char* line, float& field, int& end) {
+    float value = 0;
+    if (std::sscanf(line, "%f%n", &value, &end) != 1) return false;
+    field = value;
+    return true;
+}
+
+// Like "%d": blanks, a sign, digits; whatever follows is ignored. A number beyond the range of an int is held at
+// the nearest end of the range, where every question that takes an int refuses it.
+bool ScanIntAt(const char* line, int& field, int& end) {
+    const char* c = line;
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
+        if (value <= INT_MAX) value = value * 10 + (*c - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    field = static_cast<int>(value);
+    end = static_cast<int>(c - line);
+    return true;
+}
+
 }  // namespace
 
 AnswerSource::~AnswerSource() {
@@ -55,37 +121,27 @@ void OpenAnswerSource(AnswerSource& source) {
 }
 
 bool ScanFloat(const char* line, float& field) {
-    float value = 0;
-    if (std::sscanf(line, "%f", &value) != 1) return false;
-    field = value;
-    return true;
+    int end = 0;
+    return ScanFloatAt(line, field, end);
 }
 
-// Like "%d": blanks, a sign, digits; whatever follows is ignored. A number beyond the range of an int is held at
-// the nearest end of the range, where every question that takes an int refuses it.
 bool ScanInt(const char* line, int& field) {
-    const char* c = line;
-    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
-    const bool negative = *c == '-';
-    if (*c == '-' || *c == '+') ++c;
-    if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
-        if (value <= INT_MAX) value = value * 10 + (*c - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    field = static_cast<int>(value);
-    return true;
+    int end = 0;
+    return ScanIntAt(line, field, end);
 }
 
 void ReadAnswer(AnswerSource& source, float& field) {
     char buffer[kLineBuffer];
-    if (ReadAnswerLine(source, buffer)) ScanFloat(buffer, field);
+    if (!ReadAnswerLine(source, buffer)) return;
+    int end = 0;
+    const bool taken = ScanFloatAt(buffer, field, end);
+    NoteReading(source.notes, buffer, taken, end, FieldText(field));
 }
 
 void ReadAnswer(AnswerSource& source, int& field) {
     char buffer[kLineBuffer];
-    if (ReadAnswerLine(source, buffer)) ScanInt(buffer, field);
+    if (!ReadAnswerLine(source, buffer)) return;
+    int end = 0;
+    const bool taken = ScanIntAt(buffer, field, end);
+    NoteReading(source.notes, buffer, taken, end, std::to_string(field));
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "core/run_stopped.h"
 #include "dialogue/answer_source.h"
@@ -13,12 +14,16 @@
 #include "grid/arrangement_check.h"
 #include "grid/gauss_contour.h"
 #include "grid/scaling.h"
+#include "report/cell_size_line.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
 #include "report/run_summary.h"
 #include "run/options.h"
 
 namespace {
+
+// Notes for the person at the terminal go to standard error, and only when it is one.
+std::FILE* PersonsTerminal() { return isatty(STDERR_FILENO) == 1 ? stderr : nullptr; }
 
 // A confirmed arrangement that cannot be computed is refused like an answer; the dialogue starts over, unless
 // the answers come from input.txt, which would only say the same again.
@@ -46,6 +51,7 @@ void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n",
 
 Arrangement AgreeOnArrangement(RunKind kind) {
     AnswerSource source;
+    source.notes = PersonsTerminal();
     CoilAnswers answers;
     for (;;) {
         OpenAnswerSource(source);
@@ -62,6 +68,10 @@ Room BuildRoom(const Arrangement& agreed) {
     const CoilCells& cells = agreed.cells;
     WriteRunHeader(agreed.answers);
     const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
+    if (std::FILE* terminal = PersonsTerminal()) {
+        std::fflush(stdout);
+        std::fprintf(terminal, "tcfreq: %s\n", CellSizeText(agreed.answers, cells).c_str());
+    }
     AnnounceCalculation(layout);
     Room room;
     room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
