@@ -10,7 +10,7 @@
 #include "grid/converged_field.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
+#include "report/run_folder.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
 #include "solver/charge.h"
@@ -26,11 +26,11 @@ namespace {
 bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
 
 // The pass line of a report: the figures of the field as it stands, measured against the previous report.
-double ReportFigures(const ConvergedField& field, const CoilCells& cells, float Lfac, int sweeps, PassState& pass) {
+double ReportFigures(RunFolder& folder, const ConvergedField& field, const CoilCells& cells, float Lfac, int sweeps, PassState& pass) {
     pass.count = sweeps;
     const double Qt = ContourCharge(field, cells);
     pass.Take(PassResults(Qt, cells, Lfac, pass.Cap1));
-    ReportPass(pass);
+    ReportPass(folder, pass);
     pass.Cap1 = pass.Cap;
     StopIfNotFinite(pass);
     return Qt;
@@ -51,9 +51,9 @@ int RunConverged(unsigned threads) {
     PrintBanner();
     const Arrangement agreed = AgreeOnArrangement();
     const CoilCells& cells = agreed.cells;
-    const Room room = BuildRoom(agreed);  // writes the header of output.txt
-    ResultFiles files;
-    DumpCellKinds(files, room.grid, cells);
+    RunFolder folder;
+    const Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
+    DumpCellKinds(folder, room.grid, cells);
 
     PassState pass;
     double previousQt = NAN;
@@ -62,7 +62,7 @@ int RunConverged(unsigned threads) {
     ConvergedSettings settings;
     settings.threads = threads;
     const ConvergedReport report = [&](const ConvergedProgress& progress, const ConvergedField& now) {
-        const double Qt = ReportFigures(now, cells, room.Lfac, progress.sweeps, pass);
+        const double Qt = ReportFigures(folder, now, cells, room.Lfac, progress.sweeps, pass);
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
         settledReports = ChargeSettled(Qt, previousQt) ? settledReports + 1 : 0;
@@ -70,11 +70,11 @@ int RunConverged(unsigned threads) {
         return settledReports == 2;
     };
     const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
-    if (!outcome.endedByReport) ReportFigures(field, cells, room.Lfac, outcome.last.sweeps, pass);
+    if (!outcome.endedByReport) ReportFigures(folder, field, cells, room.Lfac, outcome.last.sweeps, pass);
     // The tables once, from the solved doubles: the fields in between mean little and would cost more than the
     // solve on fine grids.
-    DumpPotentials(files, field, cells);
-    DumpStress(files, ComputeStress(field, cells));
+    RowFormatters formatters(threads > 1 ? threads - 1 : 0);
+    DumpPassTables(folder.Tables(), field, cells, formatters);
     WaitForKey();
     return 0;
 }

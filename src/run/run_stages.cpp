@@ -14,6 +14,7 @@
 #include "grid/scaling.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
+#include "report/temporary_files.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ Arrangement AgreeOnArrangement() {
     }
 }
 
-Room BuildRoom(const Arrangement& agreed) {
+Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
     const CoilCells& cells = agreed.cells;
-    WriteRunHeader(agreed.answers);
+    WriteRunHeader(folder, agreed.answers);
     const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
     AnnounceCalculation(layout);
     Room room{MakeFieldGrid(cells.Wall, cells.Ceil)};
@@ -73,6 +74,7 @@ void StopIfNotFinite(const PassState& pass) {
 }
 
 int ExitStatusOf(const std::function<int()>& run) {
+    CatchInterrupts();
     try {
         return run();
     } catch (const std::exception& stop) {

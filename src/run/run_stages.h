@@ -7,6 +7,7 @@
 #include "core/pass_state.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
+#include "report/run_folder.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
 
@@ -27,11 +28,11 @@ struct Room {
     FieldGrid grid;
     float Lfac = 0;
 };
-Room BuildRoom(const Arrangement& agreed);
+Room BuildRoom(const Arrangement& agreed, RunFolder& folder);
 
 // A capacitance that is not a number can never settle: the stop rule would relax forever.
 void StopIfNotFinite(const PassState& pass);
 
 // Runs a whole run and returns its exit status; a run that cannot go on has its message printed on standard error
-// and ends with status 1.
+// and ends with status 1. An interrupt ends it as before, leaving no temporary file.
 int ExitStatusOf(const std::function<int()>& run);

@@ -2,8 +2,8 @@
 
 #include "solver/relax.h"
 
-Relaxer::Relaxer(RelaxKernel kernel) {
-    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(RelaxThreads());
+Relaxer::Relaxer(RelaxKernel kernel, unsigned threads) {
+    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(threads);
 }
 
 void Relaxer::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {

@@ -13,7 +13,7 @@ enum class RelaxKernel { Fast, Literal };
 // the run ends.
 class Relaxer {
 public:
-    explicit Relaxer(RelaxKernel kernel);
+    explicit Relaxer(RelaxKernel kernel, unsigned threads = RelaxThreads());
 
     // `sweeps` sweeps of the room, as RelaxSweep(grid, Wall, Ceil) that many times.
     void Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps);

@@ -18,7 +18,7 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
+#include "report/run_folder.h"
 #include "report/run_header.h"
 #include "core/run_stopped.h"
 #include "solver/charge.h"
@@ -53,7 +53,8 @@ void RunStages() {
     if (!ScalingFault(answers).empty()) return;
     const CoilCells cells = ScaleToGrid(answers);
     if (!ArrangementFault(cells, kGridBytesCap).empty()) return;
-    WriteRunHeader(answers);
+    RunFolder folder;
+    WriteRunHeader(folder, answers);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     const float Lfac = PaintElectrodes(LayOutElectrodes(cells, grid.xsize, grid.ysize), grid);
     MarkGaussContour(cells, grid);
@@ -67,12 +68,11 @@ void RunStages() {
     if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
         std::abort();
     pass.Take(PassResults(ContourCharge(grid, cells), cells, Lfac, pass.Cap1));
-    ReportPass(pass);
+    ReportPass(folder, pass);
     if (static_cast<double>(grid.xsize) * grid.ysize <= kDumpCellsCap) {
-        ResultFiles files;
-        DumpCellKinds(files, grid, cells);
-        DumpPotentials(files, grid, cells);
-        DumpStress(files, ComputeStress(grid, cells));
+        DumpCellKinds(folder, grid, cells);
+        RowFormatters formatters(1);
+        DumpPassTables(folder.Tables(), grid, cells, formatters);
     }
 }
 
