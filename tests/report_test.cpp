@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "grid/field_grid.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
+#include "report/pass_tables.h"
 #include "report/row_formatters.h"
 #include "report/run_folder.h"
 #include "core/run_stopped.h"
+#include "core/threads.h"
+#include "solver/stress.h"
 #include "test_helpers.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +175,39 @@ TEST_F(ReportFiles, StressMaxWithoutTheStressTable) {
     EXPECT_TRUE(Has(testing::internal::GetCapturedStderr(), "cannot write soutput.xls"));
     EXPECT_EQ(folder().Read("StressMax.txt"), "14.000000\n");
     EXPECT_FALSE(fs::exists("soutput.xls"));
+}
+
+// The tables come out the same whatever threads the system grants for them, down to none.
+TEST_F(ReportFiles, PassTablesWithTheThreadsTheSystemGrants) {
+    CoilCells c{};
+    c.Wall = 40;
+    c.Ceil = 90;
+    c.AcF = 3;
+    c.Mult = 1;
+    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y) grid.a(x, y) = std::sin(0.1f * static_cast<float>(x * y)) / 3;
+    std::string potentials;
+    std::string stress;
+    for (const int granted : {-1, 0, 1, 2}) {
+        gThreadsGrantedForTests = granted;
+        RunFolder run;
+        float StressMax = 0;
+        {
+            PassTables tables(run.Tables(), c, 4);
+            tables.Begin(grid);
+            StressMax = tables.Finish();
+        }
+        gThreadsGrantedForTests = -1;
+        EXPECT_EQ(StressMax, LargestStress(grid, c));
+        if (granted < 0) {
+            potentials = folder().Read("voutput.xls");
+            stress = folder().Read("soutput.xls");
+            continue;
+        }
+        EXPECT_TRUE(folder().Read("voutput.xls") == potentials) << granted << " threads granted";
+        EXPECT_TRUE(folder().Read("soutput.xls") == stress) << granted << " threads granted";
+    }
 }
 
 }  // namespace
