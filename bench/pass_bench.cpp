@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -119,13 +120,13 @@ void LiteralPass(benchmark::State& state, int gridSize) {
     literalPassSeconds[gridSize] = seconds / static_cast<double>(state.iterations());
 }
 
-void WholePass(benchmark::State& state, int gridSize) {
+void WholePass(benchmark::State& state, int gridSize, unsigned kernelThreads, unsigned tableThreads) {
     PassRoom room = MakeRoom(gridSize);
     const InTemporaryFolder here;
     RunFolder folder;
     PassState pass;
-    Relaxer relaxer(RelaxKernel::Fast, KernelThreadsHere());
-    PassTables tables(folder.Tables(), room.cells, TableThreadsHere());
+    Relaxer relaxer(RelaxKernel::Fast, kernelThreads);
+    PassTables tables(folder.Tables(), room.cells, tableThreads);
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -229,16 +230,30 @@ const bool registered = [] {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(gridSize >= 1000 ? 3 : 10);
-        benchmark::RegisterBenchmark(("WholePass/" + size).c_str(), WholePass, gridSize)
+        benchmark::RegisterBenchmark(("WholePass/" + size).c_str(), WholePass, gridSize, KernelThreadsHere(),
+                                     TableThreadsHere())
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2);
+        // Other shares of the processors between the kernel and the tables, to set the driver's against.
+        const unsigned cores = UsableCores();
+        for (const auto& [kernel, tables] : {std::pair{cores, 1u}, std::pair{cores, 0u}, std::pair{cores - 1, 2u}}) {
+            if (kernel < 1 || (kernel == KernelThreadsHere() && tables == TableThreadsHere())) continue;
+            benchmark::RegisterBenchmark(("WholePassShared/" + size + "/kernel_" + std::to_string(kernel) +
+                                          "_tables_" + std::to_string(tables))
+                                             .c_str(),
+                                         WholePass, gridSize, kernel, tables)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(2);
+        }
         benchmark::RegisterBenchmark(("PassPart/" + size + "/sweeps").c_str(), Sweeps, gridSize)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1);
         benchmark::RegisterBenchmark(("PassPart/" + size + "/charge_and_line").c_str(), ChargeAndLine, gridSize)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PassPart/" + size + "/tables").c_str(), Tables, gridSize)
+            ->UseRealTime()  // the calling thread only waits
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1);
         benchmark::RegisterBenchmark(("PassPart/" + size + "/formatting_1_thread").c_str(), Formatting, gridSize)
