@@ -80,11 +80,11 @@ struct InTemporaryFolder {
     int console = -1;
 };
 
-// The threads of a run on this machine, shared as the driver shares them.
+// The threads of a run on this machine, shared as the driver shares them (run/driver.cpp).
 unsigned TableThreadsHere() { return TableThreads(UsableCores()); }
 unsigned KernelThreadsHere() {
     const unsigned cores = UsableCores();
-    return cores > 2 ? cores - TableThreadsHere() : cores;
+    return cores > 2 ? cores - 1 : cores;
 }
 
 void Report(RunFolder& folder, const PassRoom& room, PassState& pass) {
@@ -237,7 +237,7 @@ const bool registered = [] {
             ->MinTime(2);
         // Other shares of the processors between the kernel and the tables, to set the driver's against.
         const unsigned cores = UsableCores();
-        for (const auto& [kernel, tables] : {std::pair{cores, 1u}, std::pair{cores, 0u}, std::pair{cores - 1, 2u}}) {
+        for (const auto& [kernel, tables] : {std::pair{cores, 1u}, std::pair{cores, 0u}, std::pair{cores - 1, 1u}}) {
             if (kernel < 1 || (kernel == KernelThreadsHere() && tables == TableThreadsHere())) continue;
             benchmark::RegisterBenchmark(("WholePassShared/" + size + "/kernel_" + std::to_string(kernel) +
                                           "_tables_" + std::to_string(tables))

@@ -68,7 +68,9 @@ float PassTables::Finish() {
 }
 
 unsigned TableThreads(unsigned cores) {
-    // The kernel's sweeps cost about four times the formatting of the tables on one thread, and take all the
-    // cores; one thread for the tables up to 16 cores, one more for each 16 after.
-    return cores <= 1 ? 0 : 1 + (cores - 1) / 16;
+    // Measured on 15 cores at grid size 1000: the tables take one thread about 70 ms a pass (half of it in the
+    // file system), the sweeps about 95 ms. A second thread formatting beside the one that writes keeps them well
+    // apart; more cores make shorter sweeps.
+    if (cores <= 1) return 0;
+    return cores < 8 ? 1 : 2 + cores / 32;
 }

@@ -16,12 +16,11 @@
 
 namespace {
 
-// The kernel's threads beside the tables' on `cores` processors: the tables' threads are busy for a part of each
-// pass only, but the kernel's wait for each other, so that one of them descheduled holds up all. On two
-// processors the kernel keeps both, as its second thread is worth more than the tables' share of one.
-unsigned KernelThreads(unsigned cores, unsigned tableThreads) {
-    return cores > 2 ? cores - tableThreads : cores;
-}
+// The kernel's threads beside the tables' on `cores` processors: the kernel's threads wait for each other, so
+// that one of them descheduled holds up all, and the one that writes the tables is kept a processor of its own;
+// the one that helps it format is busy for a small part of each pass. On two processors the kernel keeps both,
+// as its second thread is worth more than the tables' share of one.
+unsigned KernelThreads(unsigned cores) { return cores > 2 ? cores - 1 : cores; }
 
 }  // namespace
 
@@ -35,7 +34,7 @@ int RunCalculator(RelaxKernel kernel) {
     DumpCellKinds(folder, grid, cells);
     const unsigned cores = UsableCores();
     const unsigned tableThreads = TableThreads(cores);
-    Relaxer relaxer(kernel, KernelThreads(cores, tableThreads));  // the kernel's threads, kept for the run
+    Relaxer relaxer(kernel, KernelThreads(cores));  // the kernel's threads, kept for the run
     PassTables tables(folder.Tables(), cells, tableThreads);  // each pass's tables written while the next relaxes
     PassState pass;
     TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
