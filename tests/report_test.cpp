@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "grid/field_grid.h"
@@ -208,6 +210,21 @@ TEST_F(ReportFiles, PassTablesWithTheThreadsTheSystemGrants) {
         EXPECT_TRUE(folder().Read("voutput.xls") == potentials) << granted << " threads granted";
         EXPECT_TRUE(folder().Read("soutput.xls") == stress) << granted << " threads granted";
     }
+}
+
+// A table whose writing stops the run (its memory ran out) leaves the three tables as they were and no temporary.
+TEST_F(ReportFiles, TablesThatStopHalfWayLeaveTheOldOnes) {
+    folder().Write("voutput.xls", "old potentials\n");
+    folder().Write("soutput.xls", "old stress\n");
+    RunFolder run;
+    auto text = [](const char* words) { return [words](FileOut& out) { out.Write(words, std::strlen(words)); }; };
+    EXPECT_THROW(run.Tables().Replace(text("new potentials\n"), [](FileOut&) { throw std::bad_alloc(); },
+                                      text("1.000000\n")),
+                 std::bad_alloc);
+    EXPECT_EQ(folder().Read("voutput.xls"), "old potentials\n");
+    EXPECT_EQ(folder().Read("soutput.xls"), "old stress\n");
+    EXPECT_FALSE(fs::exists("StressMax.txt"));
+    ExpectNoTemporaries();
 }
 
 }  // namespace

@@ -27,7 +27,14 @@ int WriteTemporary(ResultFile file, const WriteFile& write) {
     const int fd = CreateTemporary(SlotOf(file), kFiles[SlotOf(file)]);
     if (fd < 0) return -fd;
     FileOut out(fd);
-    write(out);
+    try {
+        write(out);
+    } catch (...) {
+        // A run that stops while a file is being written (its memory ran out) leaves the old file alone.
+        close(fd);
+        RemoveTemporary(SlotOf(file));
+        throw;
+    }
     int error = out.error();
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) RemoveTemporary(SlotOf(file));
@@ -72,13 +79,18 @@ void PassFiles::Replace(const WriteFile& potentials, const WriteFile& stress, co
     int count = 0;
     const std::pair<ResultFile, const WriteFile*> parts[] = {
         {ResultFile::Potentials, &potentials}, {ResultFile::Stress, &stress}, {ResultFile::StressMax, &stressMax}};
-    for (const auto& [file, write] : parts) {
-        if (!*write) continue;
-        if (const int error = WriteTemporary(file, *write); error != 0) {
-            warnings_.Warn(file, error);
-            continue;
+    try {
+        for (const auto& [file, write] : parts) {
+            if (!*write) continue;
+            if (const int error = WriteTemporary(file, *write); error != 0) {
+                warnings_.Warn(file, error);
+                continue;
+            }
+            written[count++] = SlotOf(file);
         }
-        written[count++] = SlotOf(file);
+    } catch (...) {
+        for (int i = 0; i < count; ++i) RemoveTemporary(written[i]);  // none of the three, as none is complete
+        throw;
     }
     RenamesDue({written, static_cast<std::size_t>(count)});
     for (int i = 0; i < count; ++i)
