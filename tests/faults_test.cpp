@@ -1,24 +1,95 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/pass_state.h"
+#include "grid/electrodes.h"
+#include "grid/field_grid.h"
+#include "grid/charge_cells.h"
+#include "grid/gauss_contour.h"
+#include "grid/scaling.h"
+#include "report/grid_dumps.h"
+#include "report/row_formatters.h"
+#include "report/run_folder.h"
+#include "solver/charge.h"
+#include "solver/kernel_choice.h"
 #include "test_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The tables of every pass of the worked example at grid size 100, as the run writes them: element k is pass k + 1.
+struct PassTableTexts {
+    std::string potentials;
+    std::string stress;
+    std::string stressMax;
+};
+std::vector<PassTableTexts> WorkedExampleTablesByPass() {
+    const CoilCells cells = ScaleToGrid(AnsweredCoil(WorkedAnswers()));
+    FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
+    const ElectrodeLayout layout = LayOutElectrodes(cells, grid.xsize, grid.ysize);
+    const float Lfac = PaintElectrodes(layout, grid);
+    MarkGaussContour(cells, grid);
+    const ChargeCells charged = SortChargeCells(layout, cells, grid.xsize, grid.ysize);
+    ScratchFolder folder;
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path);
+    RunFolder run;
+    RowFormatters formatters(0);
+    Relaxer relaxer(RelaxKernel::Fast);
+    std::vector<PassTableTexts> passes;
+    PassState pass;
+    do {
+        relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
+        pass.Take(PassResults(CoilCharge(grid, charged, cells), cells, Lfac, pass.Cap1));
+        pass.Cap1 = pass.Cap;
+        DumpPassTables(run.Tables(), grid, cells, formatters);
+        passes.push_back({folder.Read("voutput.xls"), folder.Read("soutput.xls"), folder.Read("StressMax.txt")});
+    } while (!Settled(pass));
+    fs::current_path(previous);
+    return passes;
+}
+
+double LargestNumber(const std::string& table) {
+    double largest = 0;
+    for (const std::vector<double>& row : Table(table))
+        for (const double v : row) largest = std::max(largest, v);
+    return largest;
+}
+
 // Interrupted at random moments, the run leaves the header and one whole line per finished pass in output.txt,
-// and every table whole: each file is the last finished pass's or none.
-TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFiles) {
+// every table whole, the three tables of one finished pass whose line is in output.txt (that pass or the one
+// before the last line: a pass's tables are begun once its line is in), StressMax.txt holding the largest stress
+// of soutput.xls, and no temporary file.
+TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFilesOfOnePass) {
     const std::string golden = ReadFile(Fixture("worked-example-100/output.txt"));
     const std::vector<std::string> goldenLines = Lines(golden);
+    constexpr std::size_t kHeaderLines = 25;
+    const std::vector<PassTableTexts> byPass = WorkedExampleTablesByPass();
+    ASSERT_EQ(byPass.size() + kHeaderLines, goldenLines.size());
+    // Moments within a run as long as one takes on this machine now.
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ScratchFolder folder;
+        folder.Write("input.txt", WorkedAnswers());
+        ASSERT_EQ(RunProgram(folder.path).status, 0);
+    }
+    const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::mt19937 random(20261222);
-    std::uniform_real_distribution<double> moment(0.0, 0.8);
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    std::uniform_real_distribution<double> moment(0.0, runSeconds);
+    int withTables = 0;
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 24; ++attempt) {
         ScratchFolder folder;
         folder.Write("input.txt", WorkedAnswers());
         RunOptions options;
@@ -27,17 +98,85 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFiles) {
         const ProgramRun run = RunProgram(folder.path, options);
         ASSERT_FALSE(run.timedOut);
         ASSERT_TRUE(run.signal == SIGINT || run.status == 0) << run.status << " " << run.signal;
+        interrupted += run.signal == SIGINT ? 1 : 0;
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
         if (!fs::exists(folder.path / "output.txt")) continue;
         const std::string output = folder.Read("output.txt");
         ASSERT_EQ(output.back(), '\n');
         const std::vector<std::string> lines = Lines(output);
-        ASSERT_GE(lines.size(), 25u);
+        ASSERT_GE(lines.size(), kHeaderLines);
         for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], goldenLines.at(i)) << "line " << i + 1;
         ExpectWholeTable(folder, "diag.xls", 86, 107);
-        ExpectWholeTable(folder, "voutput.xls", 86, 107);
-        ExpectWholeTable(folder, "soutput.xls", 84, 104);
-        ExpectWholeTable(folder, "StressMax.txt", 1, 1);
+        const bool tables = fs::exists(folder.path / "voutput.xls");
+        ASSERT_EQ(fs::exists(folder.path / "soutput.xls"), tables);
+        ASSERT_EQ(fs::exists(folder.path / "StressMax.txt"), tables);
+        if (!tables) continue;
+        ++withTables;
+        const std::string potentials = folder.Read("voutput.xls");
+        std::size_t pass = 0;
+        while (pass < byPass.size() && byPass[pass].potentials != potentials) ++pass;
+        ASSERT_LT(pass, byPass.size()) << "voutput.xls is of no pass";
+        EXPECT_TRUE(folder.Read("soutput.xls") == byPass[pass].stress) << "soutput.xls is not of pass " << pass + 1;
+        const std::string stressMax = folder.Read("StressMax.txt");
+        EXPECT_EQ(stressMax, byPass[pass].stressMax) << "StressMax.txt is not of pass " << pass + 1;
+        EXPECT_EQ(std::stod(stressMax), LargestNumber(folder.Read("soutput.xls")));
+        const std::size_t passLines = lines.size() - kHeaderLines;
+        EXPECT_TRUE(pass + 1 == passLines || pass + 2 == passLines)
+            << "the tables of pass " << pass + 1 << " with " << passLines << " pass lines in output.txt";
     }
+    EXPECT_GT(withTables, 0) << "no interrupt came after the first tables";
+    EXPECT_GT(interrupted, 0) << "no interrupt came before the end";
+}
+
+// The run held while it prints the line of pass 3 (standard output is a pipe with room for everything before that
+// line only), then interrupted: output.txt holds two pass lines, and the tables must be those of pass 2, the pass
+// whose tables were begun once its line was in, whatever the time the threads writing them had.
+TEST(Faults, ThePassTablesAreNeverAheadOfOutputTxt) {
+    const std::vector<PassTableTexts> byPass = WorkedExampleTablesByPass();
+    const std::string console = ReadFile(Fixture("worked-example-100/console.out"));
+    const std::size_t line3 = console.find("\n  3000   C=") + 1;
+    const std::size_t stressLine3 = console.rfind('\n', line3 - 2) + 1;
+    const std::size_t room = line3 + (console.find('\n', line3) + 1 - line3) - 1;  // one byte short
+    ASSERT_GT(stressLine3, 0u);
+    ASSERT_LT(room, 4096u);
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+    const std::string filler(4096 - room, '.');
+    ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (chdir(folder.path.c_str()) != 0) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 2);
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(TCFREQ_BINARY, "tcfreq", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // Until the console has taken all it can, then long enough for any table in hand to be written.
+    for (int waited = 0; waited < 600; ++waited) {
+        int queued = 0;
+        ioctl(out[0], FIONREAD, &queued);
+        if (queued >= static_cast<int>(filler.size() + stressLine3)) break;
+        usleep(10000);
+    }
+    usleep(300000);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(Lines(folder.Read("output.txt")).size(), 25u + 2u);
+    EXPECT_TRUE(folder.Read("voutput.xls") == byPass[1].potentials) << "voutput.xls is not of pass 2";
+    EXPECT_TRUE(folder.Read("soutput.xls") == byPass[1].stress) << "soutput.xls is not of pass 2";
+    EXPECT_EQ(folder.Read("StressMax.txt"), byPass[1].stressMax);
 }
 
 std::string WithCrLf(const std::string& text) {

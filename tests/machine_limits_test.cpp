@@ -28,6 +28,9 @@ std::string NeededMegabytes(RunKind kind) {
 const char* const kOutOfMemory = "tcfreq: the memory ran out: this run needs more than the system would give it; "
                                  "choose a smaller grid size";
 
+// Pass lines that depend on the processors' count: at least one, all whole.
+constexpr int kSomePasses = 1 << 20;
+
 struct Limit {
     const char* name;
     std::string answers;
@@ -78,14 +81,18 @@ TEST_P(MachineLimit, EndsWithItsMessage) {
         EXPECT_EQ(output.back(), '\n');
         int passes = 0;
         for (const std::string& line : Lines(output)) passes += Has(line, "C=") ? 1 : 0;
-        EXPECT_EQ(passes, l.passLines);
+        if (l.passLines == kSomePasses) {
+            EXPECT_GE(passes, 1);
+        } else {
+            EXPECT_EQ(passes, l.passLines);
+        }
     }
 }
 
 const std::string kWorked500 = WorkedAnswers({{1, "500"}});
 const std::string kWorked3000 = WorkedAnswers({{1, "3000"}});
-// At grid size 500 the grids, the kernel's copy, a pass's copy and its stress are the only allocations of 512 kB
-// or more, in that order; the converged run's third is its double field, its fourth the stress at the end.
+// At grid size 500 the grids, the kernel's copy and a pass's copy are the only allocations of 512 kB or more, in
+// that order; the converged run's third is its double field.
 const std::string kLarge = "512000:";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,29 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
         Limit{"AConvergedRunBeyondTheAddressSpaceLimit", kWorked3000, false, {"--converged"}, 150e6, "",
               {NeededMegabytes(RunKind::Converged), "(ulimit -v)"}, {"input.txt"}},
         Limit{"NoMemoryForAPasssCopyOfThePotentials", kWorked500, false, {}, 0, kLarge + "4", {}, {kOutOfMemory}, 1},
-        Limit{"NoMemoryForTheStressOnTheTableWriter", kWorked500, false, {}, 0, kLarge + "5", {}, {kOutOfMemory}, 1},
+        // Text blocks of the tables are the allocations of 60 kB or more after the grids and copies: with 8
+        // processors or more the fifth falls to the thread that writes the tables, the sixth and seventh to the
+        // threads that help it format; with fewer, to the writer in a later pass.
+        Limit{"NoMemoryWhileTheWriterFormatsATable", kWorked500, false, {}, 0, "60000:5", {}, {kOutOfMemory}, kSomePasses},
+        Limit{"NoMemoryWhileAHelperFormatsATable", kWorked500, false, {}, 0, "60000:6", {}, {kOutOfMemory}, kSomePasses},
+        Limit{"NoMemoryWhileAnotherHelperFormatsATable", kWorked500, false, {}, 0, "60000:7", {}, {kOutOfMemory}, kSomePasses},
         Limit{"NoMemoryForTheConvergedField", kWorked500, false, {"--converged"}, 0, kLarge + "3", {},
               {"the double field of 377 by 601 cells for the converged solve could not be allocated: choose a "
                "smaller grid size"},
               0},
-        Limit{"NoMemoryForTheConvergedStress", kWorked500, false, {"--converged"}, 0, kLarge + "4", {},
+        Limit{"NoMemoryForTheConvergedTables", kWorked500, false, {"--converged"}, 0, "60000:5", {},
               {kOutOfMemory}, 3}),
     [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
-
-// The table writer's formatting threads run out of memory while voutput.xls is being written: today the thread's
-// exception ends the program (std::terminate, exit 134) and leaves voutput.xls.tmp behind.
-TEST(MachineLimitWriterThreads, DISABLED_NoMemoryWhileFormattingATable) {
-    if (kSanitizedBuild) GTEST_SKIP() << "needs the program's own allocator";
-    ScratchFolder folder;
-    folder.Write("input.txt", kWorked500);
-    RunOptions options;
-    options.timeoutSeconds = 20;
-    options.environment = {std::string("LD_PRELOAD=") + TCFREQ_FAILING_ALLOCATION, "TCFREQ_FAIL_ALLOCATION=60000:5"};
-    const ProgramRun run = RunProgram(folder.path, options);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Has(run.err, kOutOfMemory)) << run.err;
-    EXPECT_FALSE(fs::exists(folder.path / "voutput.xls.tmp"));
-}
 
 // ---- the container's limit, from control-group trees laid out in a scratch folder
 

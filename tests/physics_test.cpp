@@ -51,9 +51,8 @@ Figures WorkedExampleIn(int MultD) {
     MarkGaussContour(c, grid);
     Relaxer(RelaxKernel::Fast).Relax(grid, c.Wall, c.Ceil, 7000);
     f.pass = PassResults(CoilCharge(grid, SortChargeCells(layout, c, grid.xsize, grid.ysize), c), c, Lfac, 1e-15f);
-    const StressField stress = ComputeStress(grid, c);
-    f.StressMax = stress.StressMax;
-    f.cornerStress = stress.Stress(0, stress.RowCells() - 1);
+    f.StressMax = LargestStress(grid, c);
+    f.cornerStress = CellStress(grid, c, 1, static_cast<int>(c.Ceil) - 1);
     return f;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_helpers.h"
@@ -117,6 +119,56 @@ TEST(TimeToGo, ChangesThatAreNoNumberHaveNoEstimate) {
     ASSERT_TRUE(estimates[9]);
     for (int n = 11; n <= 15; ++n) EXPECT_FALSE(estimates[n - 1]) << "pass " << n;
     EXPECT_TRUE(estimates[16]);
+}
+
+// The estimate after each pass of a run whose passes change the capacitance by these percentages and take these
+// seconds.
+std::vector<std::optional<TimeToGoEstimate>> Estimates(const std::vector<float>& changes,
+                                                       const std::vector<double>& seconds) {
+    TimeToGo estimator;
+    std::vector<std::optional<TimeToGoEstimate>> estimates;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        estimator.AddPass(changes[i], seconds[i]);
+        estimates.push_back(estimator.Estimate());
+    }
+    return estimates;
+}
+
+// A decline whose last digits bounce, pass after pass above and below its line: a little bounce leaves the
+// estimate as it was; a bounce of a third of the change (about as far off the line as the fit allows) or more
+// withdraws it.
+TEST(TimeToGo, PassesThatBounceAboutTheirLine) {
+    const std::vector<float> smooth = GeometricRun(0.8);
+    const auto steady = Estimates(smooth);
+    for (const auto& [bounce, shown] : {std::pair{1.05, true}, std::pair{1.35, false},
+                                        std::pair{2.0, false}}) {
+        std::vector<float> changes = smooth;
+        for (std::size_t i = 1; i + 1 < changes.size(); ++i)
+            changes[i] = static_cast<float>(changes[i] * (i % 2 == 0 ? bounce : 1 / bounce));
+        const auto estimates = Estimates(changes);
+        for (int n = 20; n < 50; ++n) {
+            ASSERT_EQ(estimates[n - 1].has_value(), shown) << "bounce " << bounce << ", pass " << n;
+            if (shown) {
+                EXPECT_NEAR(estimates[n - 1]->passes, steady[n - 1]->passes, 1) << "bounce " << bounce;
+            }
+        }
+    }
+}
+
+// The time a pass takes is that of the latest twelve passes: after a step from half a second to two seconds a
+// pass, the estimate moves to the new pace within twelve passes, and is then exactly the passes left at it.
+TEST(TimeToGo, TheTimeOfAPassIsThatOfTheLatestTwelve) {
+    const std::vector<float> changes = GeometricRun(0.8);
+    std::vector<double> seconds(changes.size(), 0.5);
+    for (std::size_t i = 19; i < seconds.size(); ++i) seconds[i] = 2.0;  // from pass 20 on
+    const auto estimates = Estimates(changes, seconds);
+    for (int n = 6; n < 54; ++n) {
+        ASSERT_TRUE(estimates[n - 1]) << "pass " << n;
+        const int left = PassesLeft(changes, n);
+        const int slow = std::clamp(n - 19, 0, 12);  // slow passes among the latest twelve
+        const double perPass = (slow * 2.0 + (std::min(n, 12) - slow) * 0.5) / std::min(n, 12);
+        EXPECT_DOUBLE_EQ(estimates[n - 1]->seconds, left * perPass) << "pass " << n;
+    }
 }
 
 TEST(TimeToGo, TextReadsInPassesAndTime) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -101,5 +102,30 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"AFullDiskUnderStressMaxTxt", FullDiskUnder("StressMax.txt.tmp"), false, 0,
                    Warning("StressMax.txt", "No space left on device"), kAllFiles}),
     [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+// A disk that fills while a pass line is added: output.txt keeps whole lines only, and the run stops with a
+// message. The file size limit stands for the full disk; the signal it would raise is ignored, so that the write
+// fails as on a full disk.
+TEST(FullDisk, APassLineIsAddedWholeOrNotAtAll) {
+    const std::vector<std::string> golden = Lines(ReadFile(Fixture("worked-example-100/output.txt")));
+    std::size_t limit = 0;
+    for (std::size_t i = 0; i < 25 + 3; ++i) limit += golden[i].size() + 1;
+    limit += golden[28].size() / 2;  // the fourth pass line only half fits
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.binary = "/usr/bin/prlimit";
+    options.arguments = {"--fsize=" + std::to_string(limit), TCFREQ_BINARY};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const ProgramRun run = RunProgram(folder.path, options);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, "tcfreq: cannot add the pass line to output.txt: File too large\n")) << run.err;
+    const std::string output = folder.Read("output.txt");
+    EXPECT_EQ(Lines(output), std::vector<std::string>(golden.begin(), golden.begin() + 28));
+    EXPECT_EQ(output.back(), '\n');
+    for (const auto& entry : fs::directory_iterator(folder.path)) EXPECT_NE(entry.path().extension(), ".tmp");
+}
 
 }  // namespace

@@ -1,20 +1,28 @@
 #pragma once
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "core/coil_cells.h"
 #include "grid/field_grid.h"
-#include "report/result_files.h"
+#include "report/row_formatters.h"
+#include "report/run_folder.h"
 
-// The tables of a pass (voutput.xls, soutput.xls and StressMax.txt), written on a thread of their own while the
-// next pass relaxes: formatting hundreds of thousands of numbers takes as long as the sweeps themselves. The
-// potentials are copied first, since the next pass relaxes them. A pass's tables are begun only after its line is
-// in output.txt and each is still replaced whole, so that at any moment every file holds one finished pass and
-// output.txt is never behind the tables; the bytes are those the tables would have written in turn.
+// The tables of a pass (voutput.xls, soutput.xls and StressMax.txt), written by threads kept for the run while the
+// next pass relaxes: formatting a million numbers takes a good part of a pass. The potentials are copied first,
+// since the next pass relaxes them. A pass's tables are begun only after its line is in output.txt and are
+// replaced together, so that at any moment the three are of one finished pass and output.txt is never behind
+// them; the bytes are those the tables would have written in turn.
+//
+// Memory beyond the grids: the copy of the potentials (4 bytes a cell) and the text of a few blocks of rows for
+// each thread.
 class PassTables {
 public:
-    PassTables(ResultFiles& files, const CoilCells& cells) : files_(files), cells_(cells) {}
+    // `threads` writing the tables: one that writes the files and the rest helping it to format. With none, or
+    // none granted, Begin writes the tables itself before it returns.
+    PassTables(PassFiles& files, const CoilCells& cells, unsigned threads);
     PassTables(const PassTables&) = delete;
     PassTables& operator=(const PassTables&) = delete;
     ~PassTables();  // waits for the tables in hand
@@ -26,10 +34,28 @@ public:
     float Finish();
 
 private:
-    ResultFiles& files_;
+    void Write();
+    void Serve();
+
+    PassFiles& files_;
     const CoilCells& cells_;
     FieldGrid snapshot_;  // the potentials of the pass being written; its cell kinds are not needed
+    RowFormatters formatters_;
     std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool pending_ = false;  // tables begun and not yet written
+    bool quit_ = false;
     std::exception_ptr failure_;
     float StressMax_ = 0;
 };
+
+// Threads for the tables on `cores` processors: enough that the tables of a pass are written well within the
+// next pass's sweeps, which take several times longer on the same cores.
+unsigned TableThreads(unsigned cores);
+
+// The kernel's threads beside the tables' on `cores` processors: the kernel's threads wait for each other, so
+// that one of them descheduled holds up all, and the one that writes the tables is kept a processor of its own;
+// the one that helps it format is busy for a small part of each pass. On two processors the kernel keeps both,
+// as its second thread is worth more than the tables' share of one.
+inline unsigned KernelThreadsBesideTables(unsigned cores) { return cores > 2 ? cores - 1 : cores; }

@@ -1,20 +1,25 @@
 #include "report/run_header.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <new>
 #include <string>
 
-#include "core/run_stopped.h"
 #include "report/answer_lines.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
 
-void WriteRunHeader(const CoilAnswers& answers) {
-    const int error = ReplaceFileWhole("output.txt", [&answers](std::FILE* out) {
-        std::fputs(" Tesla Coil Resonant Frequency Calculator\n", out);
-        std::fputs("  \n", out);
-        WriteAnswerLines(out, answers, AnswerLabels::RunHeader);
-        std::fputs(kPassColumnLabels, out);
-    });
-    if (error != 0) throw RunStopped(std::string("cannot create output.txt: ") + std::strerror(error));
+void WriteRunHeader(RunFolder& folder, const CoilAnswers& answers) {
+    // The answer lines are printf's: formed in memory, then written.
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    if (memory == nullptr) throw std::bad_alloc();
+    std::fputs(" Tesla Coil Resonant Frequency Calculator\n", memory);
+    std::fputs("  \n", memory);
+    WriteAnswerLines(memory, answers, AnswerLabels::RunHeader);
+    std::fputs(kPassColumnLabels, memory);
+    std::fclose(memory);
+    const std::string header(text, size);
+    std::free(text);
+    folder.CreateOutput([&header](FileOut& out) { out.Write(header.data(), header.size()); });
 }

@@ -7,7 +7,7 @@
 
 #include "core/answer_names.h"
 #include "core/run_stopped.h"
-#include "report/result_files.h"
+#include "report/run_folder.h"
 
 namespace {
 
@@ -84,6 +84,6 @@ std::string SummaryJson(const RunSummary& s) {
 void WriteSummary(const std::string& path, const RunSummary& summary) {
     const std::string json = SummaryJson(summary);
     const int error =
-        ReplaceFileWhole(path.c_str(), [&json](std::FILE* out) { std::fwrite(json.data(), 1, json.size(), out); });
+        ReplaceNamedFile(path, [&json](FileOut& out) { out.Write(json.data(), json.size()); });
     if (error != 0) throw RunStopped("cannot write the summary " + path + ": " + std::strerror(error));
 }

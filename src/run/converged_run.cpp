@@ -10,7 +10,7 @@
 #include "grid/converged_field.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
+#include "report/run_folder.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
 #include "solver/charge.h"
@@ -26,12 +26,12 @@ namespace {
 bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
 
 // The pass line of a report: the figures of the field as it stands, measured against the previous report.
-double ReportFigures(const ConvergedField& field, const Room& room, const CoilCells& cells, int sweeps,
-                     PassState& pass) {
+double ReportFigures(RunFolder& folder, const ConvergedField& field, const Room& room, const CoilCells& cells,
+                     int sweeps, PassState& pass) {
     pass.count = sweeps;
     const double Qt = CoilCharge(field, room.charged, cells);
     pass.Take(PassResults(Qt, cells, room.Lfac, pass.Cap1));
-    ReportPass(pass);
+    ReportPass(folder, pass);
     pass.Cap1 = pass.Cap;
     StopIfNotFinite(pass);
     return Qt;
@@ -53,9 +53,9 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     const Arrangement agreed = AgreeOnArrangement(RunKind::Converged);
     const SolveSummary summary(options.summary, "converged");
     const CoilCells& cells = agreed.cells;
-    const Room room = BuildRoom(agreed);  // writes the header of output.txt
-    ResultFiles files;
-    DumpCellKinds(files, room.grid, cells);
+    RunFolder folder;
+    const Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
+    DumpCellKinds(folder, room.grid, cells);
 
     PassState pass;
     long long reports = 0;
@@ -65,7 +65,7 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     ConvergedSettings settings;
     settings.threads = threads;
     const ConvergedReport report = [&](const ConvergedProgress& progress, const ConvergedField& now) {
-        const double Qt = ReportFigures(now, room, cells, progress.sweeps, pass);
+        const double Qt = ReportFigures(folder, now, room, cells, progress.sweeps, pass);
         ++reports;
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
@@ -75,13 +75,13 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     };
     const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
     if (!outcome.endedByReport) {
-        ReportFigures(field, room, cells, outcome.last.sweeps, pass);
+        ReportFigures(folder, field, room, cells, outcome.last.sweeps, pass);
         ++reports;
     }
     // The tables once, from the solved doubles: the fields in between mean little and would cost more than the
     // solve on fine grids.
-    DumpPotentials(files, field, cells);
-    DumpStress(files, ComputeStress(field, cells));
+    RowFormatters formatters(threads > 1 ? threads - 1 : 0);
+    DumpPassTables(folder.Tables(), field, cells, formatters);
     if (summary.Wanted())
         summary.Write(agreed, room, pass, reports, ChargesOverTopVoltage(field, room.charged, cells));
     WaitForKey(options.wait);

@@ -2,11 +2,12 @@
 
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "core/threads.h"
 #include "grid/field_grid.h"
 #include "report/grid_dumps.h"
-#include "report/pass_tables.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
+#include "report/pass_tables.h"
+#include "report/run_folder.h"
 #include "report/time_to_go_line.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
@@ -18,12 +19,14 @@ int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
     const Arrangement agreed = AgreeOnArrangement(RunKind::Relaxed);
     const SolveSummary summary(options.summary, "run");
     const CoilCells& cells = agreed.cells;
-    Room room = BuildRoom(agreed);  // writes the header of output.txt
+    RunFolder folder;
+    Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
     FieldGrid& grid = room.grid;
-    ResultFiles files;
-    DumpCellKinds(files, grid, cells);
-    Relaxer relaxer(kernel);  // the fast kernel's threads, kept for the whole run
-    PassTables tables(files, cells);  // each pass's tables are written while the next one relaxes
+    DumpCellKinds(folder, grid, cells);
+    const unsigned cores = UsableCores();
+    const unsigned tableThreads = TableThreads(cores);
+    Relaxer relaxer(kernel, KernelThreadsBesideTables(cores));  // the kernel's threads, kept for the run
+    PassTables tables(folder.Tables(), cells, tableThreads);  // each pass's tables written while the next relaxes
     PassState pass;
     TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
     do {
@@ -32,7 +35,7 @@ int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
         pass.Take(PassResults(CoilCharge(grid, room.charged, cells), cells, room.Lfac, pass.Cap1));
         pass.StressMax = tables.Finish();  // the previous pass's, shown on this pass's report
         timeToGo.Clear();
-        ReportPass(pass);
+        ReportPass(folder, pass);
         pass.Cap1 = pass.Cap;
         tables.Begin(grid);
         StopIfNotFinite(pass);

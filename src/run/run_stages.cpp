@@ -19,6 +19,7 @@
 #include "report/run_header.h"
 #include "report/run_summary.h"
 #include "run/options.h"
+#include "report/temporary_files.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ Arrangement AgreeOnArrangement(RunKind kind) {
     }
 }
 
-Room BuildRoom(const Arrangement& agreed) {
+Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
     const CoilCells& cells = agreed.cells;
-    WriteRunHeader(agreed.answers);
+    WriteRunHeader(folder, agreed.answers);
     const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
     if (std::FILE* terminal = PersonsTerminal()) {
         std::fflush(stdout);
@@ -106,6 +107,7 @@ void StopIfNotFinite(const PassState& pass) {
 }
 
 int ExitStatusOf(const std::function<int()>& run) {
+    CatchInterrupts();
     try {
         return run();
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include "grid/field_grid.h"
 #include "grid/run_memory.h"
 #include "solver/charge.h"
+#include "report/run_folder.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
 
@@ -34,7 +35,7 @@ struct Room {
     float Lfac = 0;
     ChargeCells charged;
 };
-Room BuildRoom(const Arrangement& agreed);
+Room BuildRoom(const Arrangement& agreed, RunFolder& folder);
 
 // The summary file of a solve that reached its end, when --summary asked for one. The solve's time counts from
 // the making of this object, right after the dialogue.
@@ -57,5 +58,5 @@ private:
 void StopIfNotFinite(const PassState& pass);
 
 // Runs a whole run and returns its exit status; a run that cannot go on has its message printed on standard error
-// and ends with status 1.
+// and ends with status 1. An interrupt ends it as before, leaving no temporary file.
 int ExitStatusOf(const std::function<int()>& run);

@@ -3,8 +3,8 @@
 #include "core/threads.h"
 #include "solver/literal_sweep.h"
 
-Relaxer::Relaxer(RelaxKernel kernel) {
-    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(UsableCores());
+Relaxer::Relaxer(RelaxKernel kernel, unsigned threads) {
+    if (kernel == RelaxKernel::Fast) pool_ = std::make_unique<RelaxPool>(threads);
 }
 
 void Relaxer::Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps) {

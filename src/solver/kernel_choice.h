@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/threads.h"
 #include "grid/field_grid.h"
 #include "solver/relax_pool.h"
 
@@ -13,7 +14,7 @@ enum class RelaxKernel { Fast, Literal };
 // the run ends.
 class Relaxer {
 public:
-    explicit Relaxer(RelaxKernel kernel);
+    explicit Relaxer(RelaxKernel kernel, unsigned threads = UsableCores());
 
     // `sweeps` sweeps of the room, as RelaxSweep(grid, Wall, Ceil) that many times.
     void Relax(FieldGrid& grid, float Wall, float Ceil, int sweeps);

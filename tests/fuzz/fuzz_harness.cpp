@@ -19,7 +19,7 @@
 #include "grid/scaling.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
-#include "report/result_files.h"
+#include "report/run_folder.h"
 #include "report/run_header.h"
 #include "core/run_stopped.h"
 #include "solver/charge.h"
@@ -55,7 +55,8 @@ void RunStages() {
     if (!ScalingFault(answers).empty()) return;
     const CoilCells cells = ScaleToGrid(answers);
     if (!ArrangementFault(cells, RunKind::Relaxed, {kRunBytesCap, "the fuzzer's cap"}).empty()) return;
-    WriteRunHeader(answers);
+    RunFolder folder;
+    WriteRunHeader(folder, answers);
     FieldGrid grid = MakeFieldGrid(cells.Wall, cells.Ceil);
     const ElectrodeLayout layout = LayOutElectrodes(cells, grid.xsize, grid.ysize);
     const float Lfac = PaintElectrodes(layout, grid);
@@ -71,12 +72,11 @@ void RunStages() {
     if (std::memcmp(grid.potential.data(), reference.potential.data(), grid.potential.size() * sizeof(float)) != 0)
         std::abort();
     pass.Take(PassResults(CoilCharge(grid, charged, cells), cells, Lfac, pass.Cap1));
-    ReportPass(pass);
+    ReportPass(folder, pass);
     if (static_cast<double>(grid.xsize) * grid.ysize <= kDumpCellsCap) {
-        ResultFiles files;
-        DumpCellKinds(files, grid, cells);
-        DumpPotentials(files, grid, cells);
-        DumpStress(files, ComputeStress(grid, cells));
+        DumpCellKinds(folder, grid, cells);
+        RowFormatters formatters(1);
+        DumpPassTables(folder.Tables(), grid, cells, formatters);
     }
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+
+// The result files of a run, in the working folder. Every file is replaced whole through a temporary file beside
+// it (see temporary_files.h), but for the pass lines, appended whole to output.txt. output.txt is the run's
+// record: a run that cannot write it stops. A table that cannot be written earns one warning on standard error
+// per run and the run goes on; later passes try again.
+
+enum class ResultFile { Output, CellKinds, Potentials, Stress, StressMax };
+const char* NameOf(ResultFile file);
+
+// Where the text of a file goes, with the first error met on the way.
+class FileOut {
+public:
+    explicit FileOut(int fd) : fd_(fd) {}
+    void Write(const char* text, std::size_t size);
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+using WriteFile = std::function<void(FileOut&)>;
+
+// The warnings already given, one per file and run.
+class FileWarnings {
+public:
+    void Warn(ResultFile file, int error);
+
+private:
+    std::set<ResultFile> warned_;
+};
+
+// voutput.xls, soutput.xls and StressMax.txt, the tables of a pass. All three are written into their temporaries,
+// in that order, and then renamed into place in that order, so that at any moment (an interrupt included) the
+// three are of one finished pass. Used by one thread at a time: the one that writes the tables.
+class PassFiles {
+public:
+    // The writers in order; StressMax.txt is left as it is when `stressMax` is empty.
+    void Replace(const WriteFile& potentials, const WriteFile& stress, const WriteFile& stressMax);
+
+private:
+    FileWarnings warnings_;
+};
+
+// The run's folder: output.txt and diag.xls, written by the run itself, and the pass tables, written by the
+// thread that writes them.
+class RunFolder {
+public:
+    // output.txt afresh, with the header; stops the run when it cannot be written.
+    void CreateOutput(const WriteFile& header);
+    // A pass line at the end of output.txt, whole or not at all; stops the run when it cannot be added.
+    void AppendToOutput(const char* line, std::size_t size);
+    // diag.xls, once before the first pass.
+    void WriteCellKinds(const WriteFile& write);
+
+    PassFiles& Tables() { return tables_; }
+
+private:
+    FileWarnings warnings_;
+    PassFiles tables_;
+};
+
+// A file of the user's naming (the run summary), replaced whole like the result files: 0, or the error.
+int ReplaceNamedFile(const std::string& path, const WriteFile& write);
