@@ -43,10 +43,15 @@ PLAIN_RUNS_UP_TO = 350
 # output.txt prints the capacitance with 5 decimals: a scatter of 1e-5 / sqrt(12) pF is there anyway.
 PRINTED_RESOLUTION = 1e-5 / math.sqrt(12)
 
-# What a ladder too short or too narrow to measure its scatter is taken to have: the rounding of the answers to
-# whole cells moves C by about 4 % divided by the secondary's radius in cells (the worked example turned bare shows
-# 0.09 % at 41 cells, grid size 1400, the worked example 0.08 %).
+# What a ladder too short or too narrow to measure its scatter is taken to have, and what the design tools take
+# for a single solve: the rounding of the answers to whole cells moves C by about 4 % divided by the secondary's
+# radius in cells (the default ladder measures 0.093 % for the worked example turned bare at 41 cells, grid size
+# 1400, and 0.077 % for the worked example).
 ROUNDING_PER_RADIUS_CELL = 0.04
+# A grid size at which a single converged solve is near enough the limit for design work, as the default ladder
+# finds it (its trend's distance from the limit and twice its scatter; 987 gives 0.31 % and 0.46 %).
+SINGLE_SOLVE_GRID = 1400
+SINGLE_SOLVE_WITHIN = "+-0.23 % of the limit for the worked example and +-0.32 % for it bare"
 
 
 class StudyError(Exception):
