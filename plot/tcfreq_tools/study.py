@@ -24,6 +24,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
+from .answers import AnswerFile, with_number
 from .fit import FULL_LADDER, FULL_SPAN, FitError, extrapolate
 from .results import ResultError, unit_names
 from .summary import read_summary
@@ -115,14 +116,15 @@ def parse_grids(text):
 
 
 def answers_for_grid(answers, grid):
-    """The answers (bytes of input.txt) with the first answer line, the grid size, replaced; the comment lines and
-    every other byte stay as they are."""
-    lines = answers.splitlines(keepends=True)
-    for i, line in enumerate(lines):
-        if not line.startswith(b"*"):
-            lines[i] = str(grid).encode() + (line[len(line.rstrip(b"\r\n")):] or b"\n")
-            return b"".join(lines)
-    raise StudyError("input.txt holds no answer line, only comments")
+    """The answers (bytes of input.txt) with the grid size, the number the first answer line starts with, replaced;
+    the comment lines and every other byte stay as they are."""
+    file = AnswerFile(answers)
+    at = file.answer_lines()
+    if not at:
+        raise StudyError("input.txt holds no answer line, only comments")
+    lines = file.lines()
+    lines[at[0]] = with_number(lines[at[0]], grid)
+    return b"".join(lines)
 
 
 def checksum(path):

@@ -182,9 +182,10 @@ def test_a_missing_tcfreq_and_a_bad_ladder(run_dir, tmp_path):
 
 def test_parts_of_the_ladder():
     assert parse_grids(" 700,250, 500,250") == [250, 500, 700]
-    # The grid size replaced, every other byte kept: comments, line ends, a last line without one.
-    text = "* a comment \xb0\r\n*\r\n150.5 cells\r\n3".encode("latin-1")
-    assert answers_for_grid(text, 1000) == "* a comment \xb0\r\n*\r\n1000\r\n3".encode("latin-1")
+    # The grid size replaced, every other byte kept: comments, the text after the number, line ends, a last line
+    # without one.
+    text = "* a comment \xb0\r\n*\r\n 150.5 cells\r\n3".encode("latin-1")
+    assert answers_for_grid(text, 1000) == "* a comment \xb0\r\n*\r\n 1000 cells\r\n3".encode("latin-1")
     assert answers_for_grid(b"500", 250) == b"250\n"
     with pytest.raises(StudyError, match="no answer line"):
         answers_for_grid(b"* only\n* comments\n", 100)
