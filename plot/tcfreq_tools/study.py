@@ -24,7 +24,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from .answers import AnswerFile, with_number
+from .answers import AnswerError, AnswerFile, read_answer_file, with_number
 from .fit import FULL_LADDER, FULL_SPAN, FitError, extrapolate
 from .results import ResultError, unit_names
 from .summary import read_summary
@@ -330,14 +330,10 @@ def progress_line(solve, count, total, left):
 
 def read_answers(run_dir):
     """The bytes of RUN_DIR/input.txt, checked to hold an answer line."""
-    source = os.path.join(run_dir, "input.txt")
     try:
-        with open(source, "rb") as f:
-            answers = f.read()
-    except FileNotFoundError:
-        raise StudyError(f"{source}: no such file; the study solves the answers of input.txt") from None
-    except OSError as e:
-        raise StudyError(f"{source}: cannot read it: {e.strerror}") from None
+        answers = read_answer_file(os.path.join(run_dir, "input.txt")).data
+    except AnswerError as e:
+        raise StudyError(f"{e}; the study solves the answers of input.txt") from None
     answers_for_grid(answers, SMALLEST_GRID)
     return answers
 
