@@ -200,13 +200,16 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, ru
 
 
 def test_parts_lines_on_the_stand_in(fake_tcfreq, run_dir):
-    done = run_design("parts", run_dir, "--grid", 200, tcfreq=fake_tcfreq)
+    done = run_design("parts", run_dir, tcfreq=fake_tcfreq)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
+    # The default grid size, and why: the study's figure for a single solve there.
+    grid = study.SINGLE_SOLVE_GRID
+    assert f" at grid size {grid} (the default: " in lines[0] and study.SINGLE_SOLVE_WITHIN in lines[0]
     for start in ("as answered: ", "without terminals: ", "without primary and strike rail: "):
         assert sum(bool(re.match(f"^{start}{FIGURES}$", line)) for line in lines) == 1, start
     assert any(line.startswith(" the terminals add ") for line in lines)
-    folders = sorted(p.name for p in (run_dir / "design" / "grid-200").iterdir())
+    folders = sorted(p.name for p in (run_dir / "design" / f"grid-{grid}").iterdir())
     assert folders == ["as-answered", "without-primary-and-rail", "without-terminals"]
 
 
