@@ -366,7 +366,8 @@ def ladder_warnings(fitted, fit):
         lacks.append(f"a factor of {fit.span:.2f} in cell size where it takes {FULL_SPAN:g}")
     return [f"warning: the ladder is too short to measure the scatter of the rounding ({' and '.join(lacks)}); "
             f"the interval is widened to a scatter of {100 * fit.jitter / fit.limit:.2f} % at the finest grid, the "
-            f"larger of the one measured and the one assumed. Add grid sizes such as {','.join(map(str, suggested_grids(fitted)))}"]
+            "larger of the one measured and the one assumed. Add grid sizes such as "
+            + ",".join(map(str, suggested_grids(fitted)))]
 
 
 def run_study(answers_text, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO, say=print):

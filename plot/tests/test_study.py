@@ -145,8 +145,8 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
 
 @pytest.mark.parametrize("answers, env, grid, said", [
     (None, {}, None, "input.txt: no such file"),
-    (worked_example_answers({4: -96}), {}, 100, "tcfreq: the arrangement in input.txt cannot be computed; change input.txt "
-     "as the message above says [its last console line: The answers ask for a ceiling at no height at all.]"),
+    (worked_example_answers({4: -96}), {}, 100, "tcfreq: the arrangement in input.txt cannot be computed; change "
+     "input.txt as the message above says [its last console line: The answers ask for a ceiling at no height at all.]"),
     (worked_example_answers(), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150,
      "tcfreq: cannot add the pass line to output.txt: No space left on device"),
 ], ids=["no input.txt", "answers refused", "a run fails"])
