@@ -10,7 +10,7 @@ import sys
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 
-from tcfreq_tools import missing_module_message  # noqa: E402
+from tcfreq_tools import find_tcfreq, missing_module_message, run_command  # noqa: E402
 
 
 def grid_list(text):
@@ -47,14 +47,6 @@ def argument_parser():
     return parser
 
 
-def find_tcfreq():
-    named = os.environ.get("TCFREQ_BINARY")
-    path = os.path.abspath(named) if named else os.path.join(os.path.dirname(os.path.realpath(sys.argv[0])), "tcfreq")
-    if not os.access(path, os.X_OK):
-        raise FileNotFoundError(f"cannot find the program tcfreq at {path}; build it, or name it in TCFREQ_BINARY")
-    return path
-
-
 def main(argv=None):
     message = missing_module_message("tcfreq-converge")
     if message:
@@ -65,7 +57,7 @@ def main(argv=None):
     out_dir = args.out_dir or os.path.join(args.run_dir, "convergence")
     try:
         answers = study.read_answers(args.run_dir)
-        tcfreq = find_tcfreq()
+        tcfreq = find_tcfreq(sys.argv[0])
         os.makedirs(out_dir, exist_ok=True)
         print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
         result = study.run_study(answers, args.grids, out_dir, tcfreq, args.plain_runs_up_to,
@@ -88,7 +80,4 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+    run_command(main)

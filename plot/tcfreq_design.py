@@ -11,6 +11,8 @@ import sys
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 
+from tcfreq_tools import find_tcfreq, missing_module_message, run_command  # noqa: E402
+
 COMMAND = "tcfreq-design"
 
 
@@ -30,8 +32,8 @@ def add_common(command, design):
     command.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
                          help="folder with the answers, input.txt (default: the current folder)")
     command.add_argument("--grid", type=checked(grid_size), default=design.DEFAULT_GRID, metavar="N",
-                         help=f"grid size of every solve (default: {design.DEFAULT_GRID}, whose converged figure "
-                              "the convergence study finds within about 0.3 %% of the fine-grid limit)")
+                         help=f"grid size of every solve (default: {design.DEFAULT_GRID}: "
+                              + design.DEFAULT_GRID_REASON.replace("%", "%%") + ")")
     command.add_argument("-o", dest="out_dir", metavar="OUT_DIR",
                          help="folder for the solves and the results (default: RUN_DIR/design)")
     command.add_argument("--answers", metavar="FILE",
@@ -101,14 +103,13 @@ def read_answers(args):
 
 
 def run(args, say):
-    from tcfreq_tools import design, find_tcfreq
+    from tcfreq_tools import design
     out_dir = args.out_dir or os.path.join(args.run_dir, "design")
     answers = read_answers(args)
     answers.questions()
     tcfreq = find_tcfreq(sys.argv[0])
     os.makedirs(out_dir, exist_ok=True)
-    default = " (the default: its figure within about 0.3 % of the fine-grid limit)" \
-        if args.grid == design.DEFAULT_GRID else ""
+    default = f" (the default: {design.DEFAULT_GRID_REASON})" if args.grid == design.DEFAULT_GRID else ""
     say(f" tcfreq --converged at grid size {args.grid}{default}, answers from {answers.source}, in {out_dir}")
     designer = design.Designer(tcfreq, answers, args.grid, out_dir, say)
     if args.command == "sweep":
@@ -125,7 +126,7 @@ def run(args, say):
         result = design.run_target(designer, args.frequency, name, low, high)
         why = result.note or "the search stops within a tenth of the grid's scatter of F"
         say(f" {len(result.steps)} solves; F within {result.tolerance:.2f} Hz of the target: {why}")
-        say(f" the grid's scatter of F, +-{result.reached.freq_band(args.grid):.2f} Hz (about 95 %), moves the "
+        say(f" the grid's scatter of F, +-{design.freq_band(result.reached):.2f} Hz (about 95 %), moves the "
             f"value by +-{result.uncertainty:.3g} {result.unit}")
         say(result.final_line())
     else:
@@ -134,12 +135,9 @@ def run(args, say):
 
 
 def main(argv=None):
-    from tcfreq_tools import missing_module
-    missing = missing_module("numpy", "matplotlib")
-    if missing:
-        print(f"{COMMAND}: the Python module {missing} is missing for {sys.executable}; it needs numpy and "
-              "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with "
-              "/usr/bin/python3)", file=sys.stderr)
+    message = missing_module_message(COMMAND)
+    if message:
+        print(message, file=sys.stderr)
         return 1
     from tcfreq_tools.design import DesignError
     from tcfreq_tools.results import ResultError
@@ -162,7 +160,4 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+    run_command(main)

@@ -36,6 +36,15 @@ def missing_module_message(command):
             "matplotlib (Debian: apt-get install python3-numpy python3-matplotlib, then run it with /usr/bin/python3)")
 
 
+def run_command(main):
+    """Ends the process with the status main returns; an interrupt (Ctrl-C) ends it with 130, as a shell reports
+    one, without a traceback."""
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)
+
+
 def find_tcfreq(command):
     """The program the command runs: $TCFREQ_BINARY, else the tcfreq beside the command (followed through links)."""
     named = os.environ.get("TCFREQ_BINARY")

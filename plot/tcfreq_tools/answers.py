@@ -53,6 +53,16 @@ def format_value(value):
     return f"{value:.9g}"
 
 
+def with_number(line, value):
+    """A line of input.txt with the number it starts with replaced by value (a line without one gets the number
+    alone); its leading blanks, the text after the number and its line end stay."""
+    body = line.rstrip(b"\r\n")
+    ending = line[len(body):] or b"\n"
+    m = NUMBER.match(body)
+    text = format_value(value).encode()
+    return (body[:m.start(1)] + text + body[m.end(1):] if m else text) + ending
+
+
 @dataclass(frozen=True)
 class AnswerFile:
     """The bytes of an input.txt; changed copies keep every byte but those of the answer changed."""
@@ -124,12 +134,7 @@ class AnswerFile:
             gone = {where[t] for t in range(FIRST_TERMINAL, LAST_TERMINAL + 1)}
             lines = [line for i, line in enumerate(lines) if i not in gone]
         index = self.line_of(q)
-        line = lines[index]
-        body = line.rstrip(b"\r\n")
-        ending = line[len(body):] or b"\n"
-        m = NUMBER.match(body)
-        text = format_value(value).encode()
-        lines[index] = (body[:m.start(1)] + text + body[m.end(1):] if m else text) + ending
+        lines[index] = with_number(lines[index], value)
         return AnswerFile(b"".join(lines), self.source)
 
 

@@ -1,16 +1,15 @@
 """Designing a coil with converged solves: an answer swept over values, the answer that gives a frequency, and what
 the terminals and the primary each change.
 
-Every solve is `tcfreq --converged --no-wait --summary summary.json` at one grid size in a folder of its own,
-OUT_DIR/grid-N/LABEL, made and reused by the convergence study's machinery (a finished solve whose answers match
-is taken as it is). The figures are read from its summary file.
+Every solve is the convergence study's converged solve (study.solve_in) at one grid size in a folder of its own,
+OUT_DIR/grid-N/LABEL, made and reused as the study makes and reuses its own (a finished solve whose answers match is
+taken as it is); its figures are those of its summary file.
 
 The grid's scatter. Each grid size rounds the answers to whole cells in its own way, so a converged figure wanders
-about the limit of an infinitely fine grid, by an amount that shrinks in proportion to the cell size. The worked
-example's convergence study (grid sizes 250 to 1400, the capacitance taken as the charge on the coil's own cells)
-left a scatter of 0.0035 pF (0.018 % of C) at grid size 1400, so about 0.025 % at 1000; the frequency, which goes as
-1 / sqrt(C), wanders half as much. The tools state twice that (about 95 %) as the band of a sweep and as the
-uncertainty of a target.
+about the limit of an infinitely fine grid, by an amount that shrinks with the cell size. The tools take the
+scatter the convergence study assumes for a solve (study.assumed_scatter: measured on the worked example and on it
+bare, in proportion to the cell over the secondary's radius); the frequency, which goes as 1 / sqrt(C), wanders half
+as much. They state twice that (about 95 %) as the band of a sweep and as the uncertainty of a target.
 """
 
 import csv
@@ -20,19 +19,13 @@ from dataclasses import dataclass
 
 from . import study
 from .answers import AnswerError, answer_name, check_answers, format_value, question_number
-from .results import ResultError
-from .summary import ANSWER_NAMES, read_summary
+from .results import UNITS
+from .summary import ANSWER_NAMES
 
-# The converged figure of the worked example at grid size 1000 is within 0.05 % of those at 500 to 1400 and about
-# 0.3 % below the study's limit, and 1000 solves in about a second.
-DEFAULT_GRID = 1000
-# The relative scatter (one standard deviation) of the converged capacitance at grid size 1000, shrinking in
-# proportion to the cell size.
-SCATTER_AT_1000 = 0.00025
+# The grid size whose single converged solve the convergence study finds near enough the limit.
+DEFAULT_GRID = study.SINGLE_SOLVE_GRID
+DEFAULT_GRID_REASON = f"the convergence study finds a single converged solve there within {study.SINGLE_SOLVE_WITHIN}"
 COVERAGE = 2.0
-
-SUMMARY_FILE = "summary.json"
-SOLVE_OPTIONS = ["--converged", "--no-wait", "--summary", SUMMARY_FILE]
 
 # Answers that a sweep or a search does not vary: the grid size has its own option (and tcfreq-converge), a new
 # unit changes the meaning of every length, and the coil's kind is what `parts` compares.
@@ -47,29 +40,21 @@ class DesignError(Exception):
     """A design command that cannot go on; the message says which solve and why."""
 
 
-def relative_scatter(grid):
-    """One standard deviation of the converged capacitance about its fine-grid limit, as a fraction of it."""
-    return SCATTER_AT_1000 * 1000 / grid
+def relative_scatter(solve):
+    """One standard deviation of a converged solve's capacitance about its fine-grid limit, as a fraction of it."""
+    return study.assumed_scatter(solve) / solve.cap_pf
 
 
-@dataclass
-class Figures:
-    label: str
-    folder: str
-    cap_pf: float
-    freq: float
-    seconds: float
-    reused: bool
-    summary: dict
+def cap_band(solve):
+    return COVERAGE * relative_scatter(solve) * solve.cap_pf
 
-    def cap_band(self, grid):
-        return COVERAGE * relative_scatter(grid) * self.cap_pf
 
-    def freq_band(self, grid):
-        return COVERAGE * relative_scatter(grid) / 2 * self.freq
+def freq_band(solve):
+    return COVERAGE * relative_scatter(solve) / 2 * solve.freq
 
-    def figures_text(self):
-        return f"C={self.cap_pf:.5f} pF  F={self.freq:.2f} Hz"
+
+def figures_text(solve):
+    return f"C={solve.cap_pf:.5f} pF  F={solve.freq:.2f} Hz"
 
 
 class Designer:
@@ -84,34 +69,23 @@ class Designer:
         self.solves = 0
 
     def solve(self, answers, label):
-        """The converged figures of these answers (the grid size already set), solved in the folder named label."""
+        """The converged solve (study.Solve) of these answers (the grid size already set), in the folder named
+        label."""
         try:
             check_answers(answers)
         except AnswerError as e:
             raise DesignError(f"{label}: {e}") from None
         folder = os.path.join(self.folder, label)
-        data = answers.data
         try:
-            solve = study.solve_in(self.tcfreq, SOLVE_OPTIONS, folder, data, self.grid)
-            try:
-                summary = read_summary(os.path.join(folder, SUMMARY_FILE))
-            except ResultError:
-                if not solve.reused:
-                    raise
-                # A finished folder whose summary went missing: solved again.
-                os.remove(os.path.join(folder, study.SOLVE_RECORD))
-                solve = study.solve_in(self.tcfreq, SOLVE_OPTIONS, folder, data, self.grid)
-                summary = read_summary(os.path.join(folder, SUMMARY_FILE))
-        except (study.StudyError, ResultError) as e:
+            solve = study.solve_in(self.tcfreq, True, folder, answers.data, self.grid)
+        except study.StudyError as e:
             raise DesignError(f"{label}: {e}") from None
-        cap, freq = summary.get("C_pF"), summary.get("F_Hz")
-        if not (isinstance(cap, (int, float)) and isinstance(freq, (int, float)) and cap > 0 and freq > 0):
-            raise DesignError(f"{label}: {os.path.join(folder, SUMMARY_FILE)} gives C={cap} pF and F={freq} Hz; "
-                              "the arrangement has no figures to design with")
+        if not solve.freq > 0:
+            raise DesignError(f"{label}: {os.path.join(folder, study.SUMMARY)} gives F={solve.freq} Hz; the "
+                              "arrangement has no figures to design with")
         self.solves += 1
-        figures = Figures(label, folder, float(cap), float(freq), solve.seconds, solve.reused, summary)
-        self.say(f" [{self.solves}] {label}: {figures.figures_text()}, {study.timing(solve)}")
-        return figures
+        self.say(f" [{self.solves}] {label}: {figures_text(solve)}, {study.timing(solve)}")
+        return solve
 
     def solve_value(self, key, value):
         name = answer_name(key)
@@ -186,7 +160,8 @@ def parse_range(text):
 
 
 def unit_name(answers):
-    return {1: "mm", 2: "cm", 3: "in", 4: "ft", 5: "m"}.get(int(answers.value("unit") or 0), "unit")
+    unit = int(answers.value("unit") or 0)
+    return UNITS[unit - 1][1] if 1 <= unit <= len(UNITS) else "unit"
 
 
 def value_unit(name, answers):
@@ -205,7 +180,7 @@ class Sweep:
     name: str
     unit: str
     grid: int
-    points: list  # (value, Figures)
+    points: list  # (value, study.Solve)
 
 
 def run_sweep(designer, name, values):
@@ -229,8 +204,8 @@ def write_sweep_csv(path, sweep):
         out.writerow([f"{sweep.name}_{sweep.unit}", "C_pF", "C_band_pF", "F_Hz", "F_band_Hz", "grid_size", "seconds",
                       "reused", "folder"])
         for v, s in sweep.points:
-            out.writerow([format_value(v), f"{s.cap_pf:.5f}", f"{s.cap_band(sweep.grid):.5f}", f"{s.freq:.2f}",
-                          f"{s.freq_band(sweep.grid):.2f}", sweep.grid, f"{s.seconds:.2f}",
+            out.writerow([format_value(v), f"{s.cap_pf:.5f}", f"{cap_band(s):.5f}", f"{s.freq:.2f}",
+                          f"{freq_band(s):.2f}", sweep.grid, f"{s.seconds:.2f}",
                           "yes" if s.reused else "no", s.folder])
 
 
@@ -242,11 +217,11 @@ def draw_sweep(path, sweep, title):
     x = np.array([v for v, _ in sweep.points])
     order = np.argsort(x)
     x = x[order]
-    spread = 100 * COVERAGE * relative_scatter(sweep.grid)
+    spread = 100 * COVERAGE * max(relative_scatter(s) for _, s in sweep.points)
     for ax, figure, width, label, colour, percent in (
-            (top, lambda s: s.cap_pf, lambda s: s.cap_band(sweep.grid), "capacitance (pF)", "tab:blue", spread),
-            (bottom, lambda s: s.freq, lambda s: s.freq_band(sweep.grid), "frequency (Hz)", "tab:red", spread / 2)):
-        band = f"the grid's scatter at grid size {sweep.grid}, +-{percent:.2g} % (about 95 %)"
+            (top, lambda s: s.cap_pf, cap_band, "capacitance (pF)", "tab:blue", spread),
+            (bottom, lambda s: s.freq, freq_band, "frequency (Hz)", "tab:red", spread / 2)):
+        band = f"the grid's scatter at grid size {sweep.grid}, up to +-{percent:.2g} % (about 95 %)"
         y = np.array([figure(s) for _, s in sweep.points])[order]
         half = np.array([width(s) for _, s in sweep.points])[order]
         ax.fill_between(x, y - half, y + half, color=colour, alpha=0.18, linewidth=0, label=band, gid="band")
@@ -268,9 +243,9 @@ class Target:
     frequency: float
     value: float
     uncertainty: float
-    reached: Figures
+    reached: object  # study.Solve
     tolerance: float  # Hz: F is this close to the target, or closer
-    steps: list  # (value, Figures) in the order solved
+    steps: list  # (value, study.Solve) in the order solved
     note: str = ""  # where F steps across the target, if the search ended at such a step
 
     def final_line(self):
@@ -289,8 +264,6 @@ def grain(low, high):
 
 def run_target(designer, frequency, name, low, high):
     name = variable(name, designer.answers)
-    scatter = relative_scatter(designer.grid) / 2 * frequency
-    tolerance = scatter / 10
     step = grain(low, high)
     solved = {}
 
@@ -302,6 +275,8 @@ def run_target(designer, frequency, name, low, high):
 
     a, fa = solve(low)
     b, fb = solve(high)
+    # Near enough: a tenth of the grid's scatter of F (one standard deviation), the smaller of the two ends'.
+    tolerance = min(relative_scatter(fa), relative_scatter(fb)) / 2 * frequency / 10
     for v, f in ((a, fa), (b, fb)):
         if abs(f.freq - frequency) <= tolerance:
             return finish(designer, name, frequency, v, tolerance, solved, low, high)
@@ -312,7 +287,7 @@ def run_target(designer, frequency, name, low, high):
                           "widen the range or vary another answer")
     # The value is not worth knowing finer than a small part of how far the grid's scatter moves it: estimated
     # from the slope of F across the range, and refined no further.
-    worth = fa.freq_band(designer.grid) / abs((fb.freq - fa.freq) / (b - a)) / 20
+    worth = freq_band(fa) / abs((fb.freq - fa.freq) / (b - a)) / 20
     # Regula falsi with the Illinois rule (the end that stays has its distance halved, so that a curved F cannot
     # pin one end), bisection where the secant's point falls on an end.
     ga, gb = fa.freq - frequency, fb.freq - frequency
@@ -358,7 +333,7 @@ def finish(designer, name, frequency, value, tolerance, solved, low, high, note=
     v0, v1 = max(below), min(above)
     slope = (solved[v1].freq - solved[v0].freq) / (v1 - v0) if v1 > v0 else 0.0
     reached = solved[value]
-    spread = reached.freq_band(designer.grid)
+    spread = freq_band(reached)
     uncertainty = spread / abs(slope) if slope else math.inf
     return Target(name, value_unit(name, designer.answers), frequency, value, uncertainty, reached, tolerance,
                   list(solved.items()), note)
@@ -368,16 +343,16 @@ def finish(designer, name, frequency, value, tolerance, solved, low, high, note=
 
 @dataclass
 class Parts:
-    answered: Figures
-    bare: Figures
-    no_primary: Figures
+    answered: object  # study.Solve, as are the others
+    bare: object
+    no_primary: object
     was_bare: bool
 
     def lines(self):
         a, b, p = self.answered, self.bare, self.no_primary
-        out = [f"as answered: {a.figures_text()}",
-               f"without terminals: {b.figures_text()}",
-               f"without primary and strike rail: {p.figures_text()}"]
+        out = [f"as answered: {figures_text(a)}",
+               f"without terminals: {figures_text(b)}",
+               f"without primary and strike rail: {figures_text(p)}"]
         if self.was_bare:
             out.append(" the coil is answered bare: it has no terminals to take away")
         else:

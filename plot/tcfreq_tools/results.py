@@ -89,7 +89,10 @@ COIL_FIELDS = {
 }
 HEADER_LINE = re.compile(r"^ (" + "|".join(re.escape(label) for label in (*HEADER_FIELDS, *COIL_FIELDS))
                          + r") = (\S+)\s*$")
-PASS_LINE = re.compile(r"^\s*(\d+)\s+C=(\S+)\s+Err%=(\S+)\s+F=(\S+)\s*$")
+# A pass line as the program prints it: "%6ld   C=%3.5f       Err%%=%4.6f       F=%7.2f". The widths pad a short
+# figure with blanks after its '=' (F=   0.00 early in a fine solve, Err%= nan), and a pass count past six digits
+# widens its column.
+PASS_LINE = re.compile(r"^\s*(\d+)\s+C=\s*(\S+)\s+Err%=\s*(\S+)\s+F=\s*(\S+)\s*$")
 
 
 def read_text(path):

@@ -24,6 +24,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
+from .answers import AnswerError, AnswerFile, read_answer_file, with_number
 from .fit import FULL_LADDER, FULL_SPAN, FitError, extrapolate
 from .results import ResultError, unit_names
 from .summary import read_summary
@@ -43,10 +44,15 @@ PLAIN_RUNS_UP_TO = 350
 # output.txt prints the capacitance with 5 decimals: a scatter of 1e-5 / sqrt(12) pF is there anyway.
 PRINTED_RESOLUTION = 1e-5 / math.sqrt(12)
 
-# What a ladder too short or too narrow to measure its scatter is taken to have: the rounding of the answers to
-# whole cells moves C by about 4 % divided by the secondary's radius in cells (the worked example turned bare shows
-# 0.09 % at 41 cells, grid size 1400, the worked example 0.08 %).
+# What a ladder too short or too narrow to measure its scatter is taken to have, and what the design tools take
+# for a single solve: the rounding of the answers to whole cells moves C by about 4 % divided by the secondary's
+# radius in cells (the default ladder measures 0.093 % for the worked example turned bare at 41 cells, grid size
+# 1400, and 0.077 % for the worked example).
 ROUNDING_PER_RADIUS_CELL = 0.04
+# A grid size at which a single converged solve is near enough the limit for design work, as the default ladder
+# finds it (its trend's distance from the limit and twice its scatter; 987 gives 0.31 % and 0.46 %).
+SINGLE_SOLVE_GRID = 1400
+SINGLE_SOLVE_WITHIN = "+-0.23 % of the limit for the worked example and +-0.32 % for it bare"
 
 
 class StudyError(Exception):
@@ -110,14 +116,15 @@ def parse_grids(text):
 
 
 def answers_for_grid(answers, grid):
-    """The answers (bytes of input.txt) with the first answer line, the grid size, replaced; the comment lines and
-    every other byte stay as they are."""
-    lines = answers.splitlines(keepends=True)
-    for i, line in enumerate(lines):
-        if not line.startswith(b"*"):
-            lines[i] = str(grid).encode() + (line[len(line.rstrip(b"\r\n")):] or b"\n")
-            return b"".join(lines)
-    raise StudyError("input.txt holds no answer line, only comments")
+    """The answers (bytes of input.txt) with the grid size, the number the first answer line starts with, replaced;
+    the comment lines and every other byte stay as they are."""
+    file = AnswerFile(answers)
+    at = file.answer_lines()
+    if not at:
+        raise StudyError("input.txt holds no answer line, only comments")
+    lines = file.lines()
+    lines[at[0]] = with_number(lines[at[0]], grid)
+    return b"".join(lines)
 
 
 def checksum(path):
@@ -323,14 +330,10 @@ def progress_line(solve, count, total, left):
 
 def read_answers(run_dir):
     """The bytes of RUN_DIR/input.txt, checked to hold an answer line."""
-    source = os.path.join(run_dir, "input.txt")
     try:
-        with open(source, "rb") as f:
-            answers = f.read()
-    except FileNotFoundError:
-        raise StudyError(f"{source}: no such file; the study solves the answers of input.txt") from None
-    except OSError as e:
-        raise StudyError(f"{source}: cannot read it: {e.strerror}") from None
+        answers = read_answer_file(os.path.join(run_dir, "input.txt")).data
+    except AnswerError as e:
+        raise StudyError(f"{e}; the study solves the answers of input.txt") from None
     answers_for_grid(answers, SMALLEST_GRID)
     return answers
 
@@ -363,7 +366,8 @@ def ladder_warnings(fitted, fit):
         lacks.append(f"a factor of {fit.span:.2f} in cell size where it takes {FULL_SPAN:g}")
     return [f"warning: the ladder is too short to measure the scatter of the rounding ({' and '.join(lacks)}); "
             f"the interval is widened to a scatter of {100 * fit.jitter / fit.limit:.2f} % at the finest grid, the "
-            f"larger of the one measured and the one assumed. Add grid sizes such as {','.join(map(str, suggested_grids(fitted)))}"]
+            "larger of the one measured and the one assumed. Add grid sizes such as "
+            + ",".join(map(str, suggested_grids(fitted)))]
 
 
 def run_study(answers_text, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO, say=print):

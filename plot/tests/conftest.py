@@ -2,6 +2,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -11,6 +12,40 @@ REPO = PLOT_DIR.parent
 sys.path.insert(0, str(PLOT_DIR))
 
 WORKED_EXAMPLE = REPO / "examples" / "worked-example" / "input.txt"
+# The built program, as CTest names it.
+REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
+
+
+def worked_example_answers(changes=None, bare=False):
+    """The worked example's input.txt as text with answer lines replaced ({question number: text}); bare, with
+    question 3 answered 1 and its six terminal lines dropped, as the dialogue then does not ask them."""
+    lines = WORKED_EXAMPLE.read_text().splitlines()
+    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
+    for question, text in (changes or {}).items():
+        lines[answer_at[question - 1]] = str(text)
+    if bare:
+        lines[answer_at[2]] = "1"
+        for i in reversed(answer_at[15:21]):
+            del lines[i]
+    return "\n".join(lines) + "\n"
+
+
+def tcfreq_has_summary(binary):
+    """Whether the program's --help names the options the tools use; a program without options would start its
+    dialogue, and in an empty folder with no input it stops at once."""
+    if not Path(binary).exists():
+        return False
+    with tempfile.TemporaryDirectory() as empty:
+        try:
+            done = subprocess.run([binary, "--help"], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=20, start_new_session=True)
+        except subprocess.TimeoutExpired:
+            return False
+    said = done.stdout + done.stderr
+    return all(option in said for option in ("--converged", "--summary", "--no-wait"))
+
+
+needs_summary = pytest.mark.skipif(not tcfreq_has_summary(REAL), reason="the built tcfreq has no --summary yet")
 
 
 def plot_command():
@@ -87,22 +122,17 @@ def small_run(tmp_path):
 @pytest.fixture(scope="session")
 def worked_example(tmp_path_factory):
     """Result files of the worked example at a given grid size, made by the built tcfreq (once per size)."""
-    binary = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
     runs = {}
 
     def run(grid):
         if grid in runs:
             return runs[grid]
-        if not Path(binary).exists():
-            pytest.fail(f"{binary} is missing: build tcfreq first or set TCFREQ_BINARY")
+        if not Path(REAL).exists():
+            pytest.fail(f"{REAL} is missing: build tcfreq first or set TCFREQ_BINARY")
         folder = tmp_path_factory.mktemp(f"grid{grid}")
-        lines = WORKED_EXAMPLE.read_text().splitlines(keepends=True)
-        first_answer = next(i for i, line in enumerate(lines) if not line.startswith("*"))
-        assert lines[first_answer].strip() == "500"
-        lines[first_answer] = f"{grid}\n"
-        (folder / "input.txt").write_text("".join(lines))
+        (folder / "input.txt").write_text(worked_example_answers({1: grid}))
         # A new session has no controlling terminal, so the final prompt ends at once.
-        done = subprocess.run([binary], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+        done = subprocess.run([REAL], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                               start_new_session=True, timeout=600)
         assert done.returncode == 0, done.stdout.decode(errors="replace")[-2000:]
         for name in ("output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"):
@@ -132,6 +162,22 @@ def python_command(variable, script):
     """The built command when CTest names it in the environment variable, else the script under this interpreter."""
     built = os.environ.get(variable)
     return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / script)]
+
+
+@pytest.fixture
+def run_dir(tmp_path):
+    """A folder holding the worked example's input.txt."""
+    folder = tmp_path / "coil"
+    folder.mkdir()
+    (folder / "input.txt").write_text(WORKED_EXAMPLE.read_text())
+    return folder
+
+
+def run_tool(variable, script, *args, tcfreq, env=None):
+    """A Python command (built, or the script) with the program it runs named in TCFREQ_BINARY."""
+    environment = dict(os.environ, TCFREQ_BINARY=str(tcfreq), **(env or {}))
+    return subprocess.run(python_command(variable, script) + [str(a) for a in args], capture_output=True, text=True,
+                          env=environment, timeout=1200)
 
 
 @pytest.fixture

@@ -1,7 +1,7 @@
-"""A stand-in for `tcfreq --converged --summary FILE --no-wait`, for the study's tests: it reads input.txt like the
+"""A stand-in for `tcfreq --converged --summary FILE --no-wait`, for the tools' tests: it reads input.txt like the
 program, writes the header of output.txt as the program does, pass lines whose capacitance follows a known formula
-of the cell size: C = FAKE_LIMIT * (1 + FAKE_SLOPE * h), h in inches, with the program's own scale (without
---converged, the plain run, a little less), and the run summary as the program does. It refuses like the program.
+of the cell size (capacitance() below; the tests take it from here, with the cell size of the summary), with the
+program's own scale, and the run summary as the program does. It refuses like the program.
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
 FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line; FAKE_TCFREQ_SLOPES, pF per
@@ -32,6 +32,13 @@ NAMES = ("grid-size", "unit", "coil", "ceiling", "walls", "primary-inner-height"
          "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter", "voltage")
 FAKE_TERMINAL_SHARE = 0.4
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
+
+
+def capacitance(cell_inches, grid, converged=True):
+    """The stand-in's C in pF before any FAKE_TCFREQ_SLOPES: FAKE_LIMIT * (1 + FAKE_SLOPE * h), h the cell in
+    inches; the plain run (without --converged) stops short of it."""
+    cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
+    return cap if converged else cap * (1 - FAKE_SHORTFALL * (grid / 500) ** 2)
 
 
 def stop(message, console=""):
@@ -121,9 +128,7 @@ def main():
         header.append(f" {label}{'' if label.endswith(')') and 'C-C' in label else ' '}= {value:f}")
     header += [" Top Voltage = 1.000000", " Pass     Ccalc (pF)          Change            Fcalc (Hz)"]
 
-    cap = FAKE_LIMIT * (1 + FAKE_SLOPE * cell_inches)
-    if not converged:
-        cap *= 1 - FAKE_SHORTFALL * (grid / 500) ** 2
+    cap = capacitance(cell_inches, grid, converged)
     given = dict(zip([n for n in NAMES if not bare or not n.startswith("terminal")], a))
     for item in filter(None, os.environ.get("FAKE_TCFREQ_SLOPES", "").split(",")):
         question, slope = item.split(":")

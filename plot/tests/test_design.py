@@ -1,24 +1,20 @@
 """The design tools: the answers by name, and sweep, target and parts on a stand-in and on the built tcfreq.
 
 The stand-in (fake_tcfreq.py) gives a capacitance of a known formula; FAKE_TCFREQ_SLOPES adds a known slope per
-unit of an answer, so that F(value) is known and monotone.
+unit of an answer, so that F(value) is monotone and C(value) a straight line of a known slope.
 """
 
 import csv
 import json
-import math
-import os
 import re
 import subprocess
-import tempfile
-from pathlib import Path
 
 import pytest
 
-from conftest import PLOT_DIR, WORKED_EXAMPLE, python_command
-from fake_tcfreq import FAKE_LIMIT, FAKE_SLOPE
+from conftest import REAL, WORKED_EXAMPLE, needs_summary, run_tool, worked_example_answers
+from tcfreq_tools import study
 from tcfreq_tools.answers import AnswerError, AnswerFile, check_answers, from_summary
-from tcfreq_tools.design import SCATTER_AT_1000, parse_range, parse_sweep
+from tcfreq_tools.design import COVERAGE, parse_range, parse_sweep
 from tcfreq_tools.summary import ANSWER_NAMES, TERMINAL_NAMES
 
 TARGET_LINE = re.compile(r"^target: (\S+)=(\S+) \+- (\S+) gives F=(\d+\.\d\d) Hz$")
@@ -26,17 +22,7 @@ FIGURES = r"C=(\d+\.\d{5}) pF  F=(\d+\.\d\d) Hz"
 
 
 def run_design(*args, tcfreq, env=None):
-    environment = dict(os.environ, TCFREQ_BINARY=str(tcfreq), **(env or {}))
-    return subprocess.run(python_command("TCFREQ_DESIGN", "tcfreq_design.py") + [str(a) for a in args],
-                          capture_output=True, text=True, env=environment, timeout=1200)
-
-
-@pytest.fixture
-def run_dir(tmp_path):
-    folder = tmp_path / "coil"
-    folder.mkdir()
-    (folder / "input.txt").write_text(WORKED_EXAMPLE.read_text())
-    return folder
+    return run_tool("TCFREQ_DESIGN", "tcfreq_design.py", *args, tcfreq=tcfreq, env=env)
 
 
 # --- the answers by name ---
@@ -135,14 +121,6 @@ def test_the_values_of_a_sweep_and_a_range():
 
 # --- the commands on the stand-in ---
 
-def fake_cap(grid, diameter, slope):
-    """The stand-in's capacitance of the worked example with the toroid's diameter changed (a slope in pF per
-    inch of question 18)."""
-    from tcfreq_tools.study import Coil
-    coil = Coil(grid, 1.0, False, 96, 60, 4.5, 25)
-    return FAKE_LIMIT * (1 + FAKE_SLOPE / coil.cells_per_unit()) + slope * diameter, coil
-
-
 def stated_tolerance(stdout):
     return float(re.search(r"^ \d+ solves; F within (\S+) Hz of the target: ", stdout, re.M).group(1))
 
@@ -158,17 +136,16 @@ def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_p
     assert m, lines[-1]
     name, value, uncertainty, reached = m.group(1), float(m.group(2)), float(m.group(3)), float(m.group(4))
     tolerance = stated_tolerance(done.stdout)
-    # The diameter that gives 220000 Hz by the stand-in's formula: C = 1 / ((2 pi F)^2 L).
-    cap_at_0, coil = fake_cap(300, 0, 0.5)
-    wanted = (1e12 / ((2 * math.pi * 220000) ** 2 * 0.025) - cap_at_0) / 0.5
-    assert name == "terminal-diameter" and 0 < uncertainty < 1
-    assert abs(reached - 220000) <= tolerance and value == pytest.approx(wanted, abs=0.01)
+    assert name == "terminal-diameter" and 0 < uncertainty < 1 and abs(reached - 220000) <= tolerance
     progress = [line for line in lines if line.startswith(" [")]
     assert progress[0].startswith(" [1] terminal-diameter=8: C=") and len(progress) <= 12
-    # Its folder holds the value printed, and its figures are those reported.
+    # The stand-in, given the value found, gives the frequency reported, the target's within the tolerance.
     folder = run_dir / "design" / "grid-300" / f"terminal-diameter={m.group(2)}"
     summary = json.loads((folder / "summary.json").read_text())
     assert f"{summary['F_Hz']:.2f}" == m.group(4) and summary["answers"]["terminal-diameter"] == value
+    # The tolerance is a tenth of the grid's scatter of F (half that of C) that the study assumes for the solve.
+    scatter = study.assumed_scatter(study.read_solve(str(folder), 300, 0, True)) / summary["C_pF"]
+    assert tolerance == pytest.approx(scatter / 2 * 220000 / 10, rel=0.05)
 
     # Run again: every solve reused, the same answer.
     again = run_design("target", "220000", "--vary", "18=8:20", run_dir, "--grid", 300, tcfreq=fake_tcfreq, env=env)
@@ -191,12 +168,16 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, ru
     with open(out / "sweep.csv", newline="") as table:
         rows = list(csv.DictReader(table))
     assert [r["terminal-height_in"] for r in rows] == ["30", "35", "40"]
+    caps = [float(r["C_pF"]) for r in rows]
+    # 0.1 pF per inch of terminal height: each step of 5 inches adds 0.5 pF.
+    assert [b - a for a, b in zip(caps, caps[1:])] == pytest.approx([0.5, 0.5], abs=2e-5)
     for r in rows:
-        cap = fake_cap(200, 12, 0)[0] + 0.1 * float(r["terminal-height_in"])
-        assert float(r["C_pF"]) == pytest.approx(cap, abs=1e-5)
-        # The band: twice the grid's scatter, which at 200 is five times that at 1000; F's is half C's.
-        assert float(r["C_band_pF"]) == pytest.approx(2 * 5 * SCATTER_AT_1000 * cap, rel=2e-3)
-        assert float(r["F_band_Hz"]) == pytest.approx(5 * SCATTER_AT_1000 * float(r["F_Hz"]), rel=2e-3)
+        solve = study.read_solve(r["folder"], 200, 0, True)
+        assert r["C_pF"] == f"{solve.cap_pf:.5f}" and r["F_Hz"] == f"{solve.freq:.2f}"
+        # The band: twice the scatter the study assumes for the solve; F's is half C's.
+        scatter = study.assumed_scatter(solve) / solve.cap_pf
+        assert 0 < scatter and float(r["C_band_pF"]) == pytest.approx(COVERAGE * scatter * solve.cap_pf, abs=1e-5)
+        assert float(r["F_band_Hz"]) == pytest.approx(COVERAGE * scatter / 2 * solve.freq, abs=0.01)
     table = [line for line in done.stdout.splitlines() if re.match(r"^ +\d+ +\d+\.\d{5} +\d+\.\d\d$", line)]
     assert len(table) == 3
     assert (out / "sweep.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -219,35 +200,20 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, ru
 
 
 def test_parts_lines_on_the_stand_in(fake_tcfreq, run_dir):
-    done = run_design("parts", run_dir, "--grid", 200, tcfreq=fake_tcfreq)
+    done = run_design("parts", run_dir, tcfreq=fake_tcfreq)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
+    # The default grid size, and why: the study's figure for a single solve there.
+    grid = study.SINGLE_SOLVE_GRID
+    assert f" at grid size {grid} (the default: " in lines[0] and study.SINGLE_SOLVE_WITHIN in lines[0]
     for start in ("as answered: ", "without terminals: ", "without primary and strike rail: "):
         assert sum(bool(re.match(f"^{start}{FIGURES}$", line)) for line in lines) == 1, start
     assert any(line.startswith(" the terminals add ") for line in lines)
-    folders = sorted(p.name for p in (run_dir / "design" / "grid-200").iterdir())
+    folders = sorted(p.name for p in (run_dir / "design" / f"grid-{grid}").iterdir())
     assert folders == ["as-answered", "without-primary-and-rail", "without-terminals"]
 
 
 # --- the commands on the built tcfreq ---
-
-REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", PLOT_DIR.parent / "build" / "tcfreq"))
-
-
-def tcfreq_has_summary(binary):
-    if not Path(binary).exists():
-        return False
-    with tempfile.TemporaryDirectory() as empty:
-        try:
-            done = subprocess.run([binary, "--help"], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
-                                  text=True, timeout=20, start_new_session=True)
-        except subprocess.TimeoutExpired:
-            return False
-    return "--summary" in done.stdout and "--no-wait" in done.stdout
-
-
-needs_summary = pytest.mark.skipif(not tcfreq_has_summary(REAL), reason="the built tcfreq has no --summary yet")
-
 
 def solve_by_hand(folder, text):
     """A converged solve of these answers with the built tcfreq, its summary."""
@@ -259,25 +225,16 @@ def solve_by_hand(folder, text):
     return json.loads((folder / "s.json").read_text())
 
 
-def worked_example_lines(grid):
-    lines = WORKED_EXAMPLE.read_text().splitlines()
-    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
-    lines[answer_at[0]] = str(grid)
-    return lines, answer_at
-
-
 @needs_summary
 def test_target_on_the_worked_example(run_dir, tmp_path):
-    lines, at = worked_example_lines(200)
-    own = solve_by_hand(tmp_path / "own", "\n".join(lines) + "\n")["F_Hz"]
+    own = solve_by_hand(tmp_path / "own", worked_example_answers({1: 200}))["F_Hz"]
     wanted = round(0.95 * own, 2)
     done = run_design("target", wanted, "--vary", "terminal-diameter=12:30", run_dir, "--grid", 200, tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     m = TARGET_LINE.match(done.stdout.splitlines()[-1])
     # At a coarse grid F steps where the cells change: the tolerance stated is then how close the closer end comes.
     tolerance = stated_tolerance(done.stdout)
-    lines[at[17]] = m.group(2)
-    figures = solve_by_hand(tmp_path / "found", "\n".join(lines) + "\n")
+    figures = solve_by_hand(tmp_path / "found", worked_example_answers({1: 200, 18: m.group(2)}))
     assert abs(figures["F_Hz"] - wanted) <= tolerance and f"{figures['F_Hz']:.2f}" == m.group(4)
 
 
@@ -285,14 +242,11 @@ def test_target_on_the_worked_example(run_dir, tmp_path):
 def test_parts_of_the_worked_example_equal_solves_made_by_hand(run_dir, tmp_path):
     done = run_design("parts", run_dir, "--grid", 200, tcfreq=REAL)
     assert done.returncode == 0, done.stderr
-    lines, at = worked_example_lines(200)
-    bare = [line for i, line in enumerate(lines) if i not in at[15:21]]
-    bare[at[2]] = "1"
-    no_primary = list(lines)
-    no_primary[at[6]], no_primary[at[7]] = "60", "0"  # inner diameter beyond the outer: nothing painted
-    for start, text in (("as answered", lines), ("without terminals", bare),
-                        ("without primary and strike rail", no_primary)):
-        figures = solve_by_hand(tmp_path / start.replace(" ", "-"), "\n".join(text) + "\n")
+    # The primary's inner diameter beyond its outer: nothing painted.
+    for start, text in (("as answered", worked_example_answers({1: 200})),
+                        ("without terminals", worked_example_answers({1: 200}, bare=True)),
+                        ("without primary and strike rail", worked_example_answers({1: 200, 7: 60, 8: 0}))):
+        figures = solve_by_hand(tmp_path / start.replace(" ", "-"), text)
         said = re.search(f"^{start}: {FIGURES}$", done.stdout, re.M)
         assert said and said.groups() == (f"{figures['C_pF']:.5f}", f"{figures['F_Hz']:.2f}"), start
     # A hand-made arrangement without the primary paints no primary cell.

@@ -11,7 +11,7 @@ from matplotlib.colors import LogNorm, Normalize, to_rgb
 
 from tcfreq_tools import pictures as tp
 from tcfreq_tools.layout import coil_cells, full_grid_geometry
-from tcfreq_tools.results import read_cell_kinds, read_run_file
+from tcfreq_tools.results import pass_lines, read_cell_kinds, read_run_file
 from conftest import PASS_LINES, mirrored, run_plot, write_output, write_table
 
 
@@ -161,6 +161,19 @@ def test_convergence_takes_every_pass_line_including_odd_figures(small_run):
     assert list(change[:3]) == [11735.066406, 931.47937, 100.0] and np.isnan(change[3:]).all()
     fell = artist(fig, "change-fell")
     assert list(fell.get_xdata()) == [3000] and list(fell.get_ydata()) == [100.0]
+
+
+def test_pass_lines_with_figures_padded_to_their_width_are_read(small_run):
+    # The program's widths pad a short figure with blanks after its '=': the first pass of a converged solve at
+    # grid size 2000 prints F=   0.00, and an undefined change prints Err%= nan.
+    passes = ("  1000   C=-12.85750       Err%=-1285849.750000       F=   0.00\n"
+              "  2000   C=nan       Err%= nan       F=    nan\n"
+              "12000000   C=1.22076       Err%=0.000001       F=911033.75\n")
+    write_output(small_run, ceiling=8, wall=6, passes=passes)
+    read = [(p.sweeps, p.cap_pf, p.change, p.freq) for p in pass_lines(read_run_file(small_run / "output.txt"))]
+    assert read[0] == (1000, -12.8575, -1285849.75, 0.0) and read[2] == (12000000, 1.22076, 0.000001, 911033.75)
+    assert read[1][0] == 2000 and all(math.isnan(v) for v in read[1][1:])
+    assert list(artist(figure_of("convergence", small_run), "capacitance").get_xdata()) == [1000, 2000, 12000000]
 
 
 def test_a_last_change_below_zero_stays_on_the_log_scale_and_is_marked(small_run):

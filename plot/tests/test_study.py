@@ -7,17 +7,12 @@ grid sizes once it has the options.
 
 import csv
 import math
-import os
 import re
-import subprocess
-import sys
-import tempfile
-from pathlib import Path
 
 import pytest
 
-from conftest import PLOT_DIR, WORKED_EXAMPLE
-from fake_tcfreq import FAKE_LIMIT, FAKE_SHORTFALL, FAKE_SLOPE
+from conftest import REAL, WORKED_EXAMPLE, needs_summary, run_tool, worked_example_answers
+from fake_tcfreq import FAKE_LIMIT, capacitance
 from tcfreq_tools.study import DEFAULT_GRIDS, StudyError, answers_for_grid, parse_grids
 
 FINAL_LINE = re.compile(r"^extrapolated: C=(\d+\.\d{4}) \+- (\d+\.\d{4}) pF  F=(\d+\.\d) \+- (\d+\.\d) Hz$")
@@ -26,35 +21,14 @@ FINAL_LINE = re.compile(r"^extrapolated: C=(\d+\.\d{4}) \+- (\d+\.\d{4}) pF  F=(
 GRIDS = "135,140,169,203,237,270,304,338,372,405,439,473,506"
 
 
-def converge_command():
-    built = os.environ.get("TCFREQ_CONVERGE")
-    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / "tcfreq_converge.py")]
-
-
 def run_converge(*args, tcfreq, env=None):
-    environment = dict(os.environ, TCFREQ_BINARY=str(tcfreq), **(env or {}))
-    return subprocess.run(converge_command() + [str(a) for a in args], capture_output=True, text=True,
-                          env=environment, timeout=1200)
+    return run_tool("TCFREQ_CONVERGE", "tcfreq_converge.py", *args, tcfreq=tcfreq, env=env)
 
 
 @pytest.fixture
-def fake(tmp_path):
-    """The stand-in as an executable named tcfreq, and the log of its runs."""
-    folder = tmp_path / "bin"
-    folder.mkdir()
-    program = folder / "tcfreq"
-    program.write_text(f"#!{sys.executable}\n" + (Path(__file__).parent / "fake_tcfreq.py").read_text())
-    program.chmod(0o755)
-    log = tmp_path / "runs.log"
-    return program, log
-
-
-@pytest.fixture
-def run_dir(tmp_path):
-    folder = tmp_path / "coil"
-    folder.mkdir()
-    (folder / "input.txt").write_text(WORKED_EXAMPLE.read_text())
-    return folder
+def fake(fake_tcfreq, tmp_path):
+    """The stand-in, and the log of its runs."""
+    return fake_tcfreq, tmp_path / "runs.log"
 
 
 def runs(log):
@@ -107,16 +81,15 @@ def test_a_study_with_the_stand_in(fake, run_dir):
         rows = list(csv.DictReader(table))
     assert [r["grid_size"] for r in rows] == grids + ["extrapolated"]
     for r in rows[:-1]:
-        cap = FAKE_LIMIT * (1 + FAKE_SLOPE * float(r["cell_size_in"]))
-        assert float(r["C_pF"]) == pytest.approx(cap, abs=1e-5)
+        h, grid = float(r["cell_size_in"]), int(r["grid_size"])
+        assert float(r["C_pF"]) == pytest.approx(capacitance(h, grid), abs=1e-5)
         assert r["reused"] == "no"
         assert r["fitted"] == ("same cells as 135" if r["grid_size"] == "140" else "yes")
         # A single solve is as far from the limit as the trend there, and twice the scatter.
         assert float(r["single_solve_within_percent"]) == pytest.approx(
-            100 * FAKE_SLOPE * float(r["cell_size_in"]), abs=0.01)
-        if int(r["grid_size"]) <= 170:
-            short = cap * (1 - FAKE_SHORTFALL * (int(r["grid_size"]) / 500) ** 2)
-            assert float(r["C_plain_run_pF"]) == pytest.approx(short, abs=1e-5)
+            100 * (capacitance(h, grid) / FAKE_LIMIT - 1), abs=0.01)
+        if grid <= 170:
+            assert float(r["C_plain_run_pF"]) == pytest.approx(capacitance(h, grid, converged=False), abs=1e-5)
         else:
             assert r["C_plain_run_pF"] == ""
     # The frequency of the limit is the finest solve's, scaled as 1 / sqrt(C): no formula of the program again.
@@ -170,20 +143,11 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
         assert [r["reused"] for r in csv.DictReader(table)] == ["no", "no", "no", ""]
 
 
-def answers_with(**changes):
-    """The worked example's answers with some answer lines replaced, by their line in the file."""
-    lines = WORKED_EXAMPLE.read_text().splitlines()
-    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
-    for number, value in changes.items():
-        lines[answer_at[int(number[1:]) - 1]] = value
-    return "\n".join(lines) + "\n"
-
-
 @pytest.mark.parametrize("answers, env, grid, said", [
     (None, {}, None, "input.txt: no such file"),
-    (answers_with(a4="-96"), {}, 100, "tcfreq: the arrangement in input.txt cannot be computed; change input.txt "
-     "as the message above says [its last console line: The answers ask for a ceiling at no height at all.]"),
-    (answers_with(a4="96"), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150,
+    (worked_example_answers({4: -96}), {}, 100, "tcfreq: the arrangement in input.txt cannot be computed; change "
+     "input.txt as the message above says [its last console line: The answers ask for a ceiling at no height at all.]"),
+    (worked_example_answers(), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150,
      "tcfreq: cannot add the pass line to output.txt: No space left on device"),
 ], ids=["no input.txt", "answers refused", "a run fails"])
 def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, env, grid, said):
@@ -197,7 +161,8 @@ def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, e
     message = done.stderr.strip()
     assert message.startswith("tcfreq-converge: ") and said in message, message
     if grid:
-        assert f"grid size {grid}: tcfreq --converged --summary summary.json --no-wait failed (exit status 1)" in message
+        assert f"grid size {grid}: tcfreq --converged --summary summary.json --no-wait failed (exit status 1)" \
+            in message
     else:
         assert done.stdout == "" and not (run_dir / "convergence").exists()
     assert "extrapolated" not in done.stdout
@@ -217,9 +182,10 @@ def test_a_missing_tcfreq_and_a_bad_ladder(run_dir, tmp_path):
 
 def test_parts_of_the_ladder():
     assert parse_grids(" 700,250, 500,250") == [250, 500, 700]
-    # The grid size replaced, every other byte kept: comments, line ends, a last line without one.
-    text = "* a comment \xb0\r\n*\r\n150.5 cells\r\n3".encode("latin-1")
-    assert answers_for_grid(text, 1000) == "* a comment \xb0\r\n*\r\n1000\r\n3".encode("latin-1")
+    # The grid size replaced, every other byte kept: comments, the text after the number, line ends, a last line
+    # without one.
+    text = "* a comment \xb0\r\n*\r\n 150.5 cells\r\n3".encode("latin-1")
+    assert answers_for_grid(text, 1000) == "* a comment \xb0\r\n*\r\n 1000 cells\r\n3".encode("latin-1")
     assert answers_for_grid(b"500", 250) == b"250\n"
     with pytest.raises(StudyError, match="no answer line"):
         answers_for_grid(b"* only\n* comments\n", 100)
@@ -227,34 +193,13 @@ def test_parts_of_the_ladder():
     assert len(DEFAULT_GRIDS) >= 12 and DEFAULT_GRIDS[-1] >= 3 * DEFAULT_GRIDS[0]
 
 
-def tcfreq_has_summary(binary):
-    """Whether the program's --help names the options the study uses; a program without options would start its
-    dialogue, and in an empty folder with no input it stops at once."""
-    if not Path(binary).exists():
-        return False
-    with tempfile.TemporaryDirectory() as empty:
-        try:
-            done = subprocess.run([binary, "--help"], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
-                                  text=True, timeout=20, start_new_session=True)
-        except subprocess.TimeoutExpired:
-            return False
-    said = done.stdout + done.stderr
-    return all(option in said for option in ("--converged", "--summary", "--no-wait"))
-
-
-REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", PLOT_DIR.parent / "build" / "tcfreq"))
 # The worked example turned bare (no terminal lines) at small grid sizes: quick solves.
 BARE_GRIDS = "100,140,170,200,240"
 
 
-@pytest.mark.skipif(not tcfreq_has_summary(REAL), reason="the built tcfreq has no --summary yet")
+@needs_summary
 def test_a_study_of_a_bare_coil_with_the_built_tcfreq(run_dir):
-    lines = WORKED_EXAMPLE.read_text().splitlines()
-    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
-    lines[answer_at[2]] = "1"
-    for i in reversed(answer_at[15:21]):
-        del lines[i]
-    (run_dir / "input.txt").write_text("\n".join(lines) + "\n")
+    (run_dir / "input.txt").write_text(worked_example_answers(bare=True))
     done = run_converge(run_dir, "--grids", BARE_GRIDS, "--plain-runs-up-to", "100", tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     out = run_dir / "convergence"
