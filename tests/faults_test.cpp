@@ -67,7 +67,7 @@ double LargestNumber(const std::string& table) {
     return largest;
 }
 
-// Interrupted at random moments, the run leaves the header and one whole line per finished pass in output.txt,
+// Interrupted at random moments (or killed, or its terminal closed), the run leaves the header and one whole line per finished pass in output.txt,
 // every table whole, the three tables of one finished pass whose line is in output.txt (that pass or the one
 // before the last line: a pass's tables are begun once its line is in), StressMax.txt holding the largest stress
 // of soutput.xls, and no temporary file.
@@ -94,11 +94,13 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFilesOfOnePass) {
         folder.Write("input.txt", WorkedAnswers());
         RunOptions options;
         options.interruptAfterSeconds = moment(random);
+        // The interrupt key mostly, and now and then a kill or the terminal closing, which end a run alike.
+        options.interruptSignal = attempt % 4 == 1 ? SIGTERM : attempt % 4 == 3 ? SIGHUP : SIGINT;
         options.timeoutSeconds = 60;
         const ProgramRun run = RunProgram(folder.path, options);
         ASSERT_FALSE(run.timedOut);
-        ASSERT_TRUE(run.signal == SIGINT || run.status == 0) << run.status << " " << run.signal;
-        interrupted += run.signal == SIGINT ? 1 : 0;
+        ASSERT_TRUE(run.signal == options.interruptSignal || run.status == 0) << run.status << " " << run.signal;
+        interrupted += run.signal == options.interruptSignal ? 1 : 0;
         for (const auto& entry : fs::directory_iterator(folder.path))
             EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
         if (!fs::exists(folder.path / "output.txt")) continue;

@@ -158,7 +158,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     for (;;) {
         if (!interrupted &&
             std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(options.interruptAfterSeconds)) {
-            kill(child, SIGINT);
+            kill(child, options.interruptSignal);
             interrupted = true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,7 +24,8 @@ struct RunOptions {
     Stdin stdinKind = Stdin::Empty;
     std::string stopAfter;                // kill the program once its output holds this text
     double timeoutSeconds = 30;
-    double interruptAfterSeconds = 0;     // send SIGINT (the interrupt key) this long after the start
+    double interruptAfterSeconds = 0;     // send `interruptSignal` this long after the start
+    int interruptSignal = SIGINT;         // the interrupt key; SIGTERM a kill, SIGHUP the terminal closing
     bool unprivileged = false;            // run as nobody when the tests run as root, so permissions hold
     const char* binary = TCFREQ_BINARY;   // the program to run
     std::vector<std::string> arguments;   // after the program's name

@@ -23,7 +23,10 @@ std::atomic<int> gStepsInHand{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<const FileName*>::is_always_lock_free);
 
-void OnInterrupt(int) {
+// The signals that end a run from outside: the interrupt key, a kill, the terminal closing.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnInterrupt(int signal) {
     const int savedErrno = errno;
     gStopping.store(true);
     // A step is one system call or a few; a second is far more than one takes, even on a slow disk.
@@ -38,7 +41,7 @@ void OnInterrupt(int) {
     }
     errno = savedErrno;
     // The handler was installed to run once and not to block the signal during it: the default action now.
-    raise(SIGINT);
+    raise(signal);
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ void OnInterrupt(int) {
 FileStep::FileStep() {
     sigset_t interrupt;
     sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    for (const int signal : kEndingSignals) sigaddset(&interrupt, signal);
     pthread_sigmask(SIG_BLOCK, &interrupt, &previous_);
     gStepsInHand.fetch_add(1);
     if (gStopping.load()) {
@@ -61,13 +64,18 @@ FileStep::~FileStep() {
 }
 
 void CatchInterrupts() {
-    struct sigaction action = {};
-    if (sigaction(SIGINT, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
-    action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kEndingSignals) {
+        struct sigaction action = {};
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        // The other ending signals wait while the handler works; the same one, arriving again, ends the process.
+        for (const int other : kEndingSignals)
+            if (other != signal) sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int CreateTemporary(int slot, const FileName& file) {

@@ -7,7 +7,8 @@
 // the old one once complete, so that at any moment the file is the old one or the new one, never a part. Files
 // that belong together are written first, all of them, and then renamed one after the other.
 //
-// An interrupt (Ctrl-C) ends the process by the default action of SIGINT, as it would without a handler, but
+// An interrupt (Ctrl-C), a kill (SIGTERM) or the terminal closing (SIGHUP) ends the process by the default action
+// of that signal, as it would without a handler, but
 // first the handler removes the temporary files being written and completes the renames already begun, so that
 // an interrupt leaves no temporary file behind and the files that belong together from one pass. The handler does
 // only what is safe in a signal handler: it reads lock-free atomics, removes and renames files, sleeps briefly.
