@@ -177,3 +177,29 @@ TEST(ProcessMemoryLimit, IsNoMoreThanThePhysicalMemory) {
 }
 
 }  // namespace
+
+// ---- a process limit: a user allowed one process gets no thread beside the program's own, and every
+// threaded part (the kernel, the table writers, the converged solve) runs on what it gets, to the same bytes.
+
+TEST(ProcessLimit, ARunWithoutThreadsGivesTheSameFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user under a process limit";
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((asNobody + "prlimit --nproc=1:1 test -x " TCFREQ_BINARY " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "setpriv or prlimit is missing, or the unprivileged user cannot run " TCFREQ_BINARY;
+    for (const char* option : {"", "--converged"}) {
+        ScratchFolder free;
+        ScratchFolder limited;
+        const std::string answers = WorkedAnswers({{1, "150"}});
+        free.Write("input.txt", answers);
+        limited.Write("input.txt", answers);
+        fs::permissions(limited.path, fs::perms::all);
+        RunOptions options;
+        if (*option != '\0') options.arguments = {option};
+        ASSERT_EQ(RunProgram(free.path, options).status, 0);
+        const std::string command = "cd " + limited.path.string() + " && " + asNobody + "prlimit --nproc=1:1 " +
+                                    TCFREQ_BINARY + " " + option + " < /dev/null > console.out 2> console.err";
+        ASSERT_EQ(std::system(command.c_str()), 0) << option << ": " << limited.Read("console.err");
+        for (const char* file : {"output.txt", "diag.xls", "voutput.xls", "soutput.xls", "StressMax.txt"})
+            EXPECT_TRUE(limited.Read(file) == free.Read(file)) << option << " " << file;
+    }
+}
