@@ -183,6 +183,7 @@ TEST(ProcessMemoryLimit, IsNoMoreThanThePhysicalMemory) {
 
 TEST(ProcessLimit, ARunWithoutThreadsGivesTheSameFiles) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user under a process limit";
+    if (kSanitizedBuild) GTEST_SKIP() << "the leak checker needs a thread of its own at the end";
     const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     if (std::system((asNobody + "prlimit --nproc=1:1 test -x " TCFREQ_BINARY " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "setpriv or prlimit is missing, or the unprivileged user cannot run " TCFREQ_BINARY;
