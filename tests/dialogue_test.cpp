@@ -64,7 +64,7 @@ TEST(RunHeader, WorkedExampleHeaderOfOutputTxt) {
     options.stopAfter = kColumnLabels;
     const ProgramRun run = RunProgram(folder.path, options);
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-header.txt")));
+    EXPECT_EQ(HeaderOf(folder.Read("output.txt")), ReadFile(Fixture("worked-example-header.txt")));
 }
 
 // Notes for the person go to standard error on a terminal only: two answers read otherwise than typed (a decimal

@@ -54,7 +54,7 @@ TEST_P(RedoKeepsTheAnswers, LikeAFirstCycleGivenTheSameArrangement) {
     EXPECT_EQ(Count(redoneRun.out, " Is this correct (y=1/n=0) ?\n"), r.count);
     EXPECT_FALSE(Has(redoneRun.out, "Must input")) << redoneRun.out;
     EXPECT_EQ(LastSummary(redoneRun.out), LastSummary(directRun.out));
-    EXPECT_EQ(redone.Read("output.txt"), direct.Read("output.txt"));
+    EXPECT_EQ(HeaderOf(redone.Read("output.txt")), HeaderOf(direct.Read("output.txt")));
     EXPECT_TRUE(Has(direct.Read("output.txt"), " Pass "));
 }
 

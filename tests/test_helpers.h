@@ -79,6 +79,15 @@ inline void ExpectWholeTable(const ScratchFolder& folder, const char* name, std:
 
 // ---- the worked example
 
+// output.txt up to its column labels: the run is stopped right after it prints them, and a fast pass may have
+// added its line by then.
+inline std::string HeaderOf(const std::string& output) {
+    const std::size_t labels = output.find(" Pass ");
+    if (labels == std::string::npos) return output;
+    const std::size_t end = output.find('\n', labels);
+    return output.substr(0, end == std::string::npos ? output.size() : end + 1);
+}
+
 // The worked example's answers, one per line, from the example the README shows (its comments left out), at grid
 // size 100 (it settles in under a second), with the lines numbered from 1 open to change: 1 grid size, 2 unit,
 // 3 bare or terminated, 4 ceiling, 5 walls, 6-9 primary, 10-11 strike rail, 12-15 secondary, 16-21 terminals,
