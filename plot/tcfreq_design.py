@@ -61,7 +61,7 @@ def argument_parser():
         "target", help="the value of an answer that gives a frequency",
         description="The value of one answer, inside a range, that gives the frequency: bracketed by the range's "
                     "ends, then found by a secant with bisection. States the frequency reached and how far the "
-                    "grid's scatter can move the value (about 95 %%); refuses when the frequency is not reached "
+                    "grid's scatter can move the value (about 95 %); refuses when the frequency is not reached "
                     "inside the range.")
     target.add_argument("frequency", type=checked(frequency), metavar="FREQUENCY", help="in Hz")
     target.add_argument("--vary", type=checked(design.parse_range), required=True, metavar="NAME=LOW:HIGH",

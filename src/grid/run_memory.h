@@ -13,15 +13,16 @@ enum class RunKind {
 // - relaxed: the fast kernel's own copy of the potentials, laid out by checkerboard colour (4 a cell), each half
 //   column rounded up to 16 cells, with the column's stretches of free cells, its reciprocal and its share of work;
 // - converged: the double potentials (8 a cell, three more a column) with the solve's bookkeeping of each column,
-//   and, for the tables at the end, the double stress of each inner cell (8).
+//   and 8 an inner cell more, a margin for the tables at the end (their stress is worked out row by row).
 inline constexpr double kFastKernelBytesPerCell = 4;
 inline constexpr double kFastKernelBytesPerColumn = 4 * 32 + 192;
 inline constexpr double kConvergedBytesPerCell = 8;
 inline constexpr double kConvergedBytesPerColumn = 8 * 3 + 104;
 inline constexpr double kConvergedStressBytesPerInnerCell = 8;
 
-// The background table writer of a relaxed run (report/pass_tables, report/parallel_rows): its copy of a pass's
-// potentials (4 bytes a cell) and the float stress of each inner cell (4). Both kinds of run format their tables
+// The background table writer of a relaxed run (report/pass_tables, report/row_formatters): its copy of a pass's
+// potentials (4 bytes a cell), and 4 an inner cell more, a margin (the stress is worked out row by row as the
+// rows are formatted, and is not kept). Both kinds of run format their tables
 // the same way, in blocks of 8 rows: each of up to 16 threads holds one in hand, two wait for the file for each
 // thread, and one is being written. A value takes 9 to 12 characters with its tab; it is counted at 32 bytes for
 // the strings' spare capacity and what the allocator keeps of the table written before (a room of 100,000 by 10
