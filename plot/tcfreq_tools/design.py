@@ -125,11 +125,11 @@ def parse_number(text):
 def parse_sweep(text):
     """NAME=FROM:TO:STEP (TO included when a whole number of steps reaches it) or NAME=V1,V2,... ->
     (name, values)."""
-    name, spec = parse_assignment(text)
-    if ":" in spec:
-        parts = spec.split(":")
+    name, given = parse_assignment(text)
+    if ":" in given:
+        parts = given.split(":")
         if len(parts) != 3:
-            raise ValueError(f"'{spec}' is not FROM:TO:STEP")
+            raise ValueError(f"'{given}' is not FROM:TO:STEP")
         start, end, step = map(parse_number, parts)
         if step == 0 or (end - start) / step < 0:
             raise ValueError(f"the step {parts[2]} does not lead from {parts[0]} to {parts[1]}")
@@ -139,7 +139,7 @@ def parse_sweep(text):
         # Rounded to the step's own decimals, so that 0.1 steps give 0.3 and not 0.30000000000000004.
         values = [float(f"{start + i * step:.12g}") for i in range(count)]
     else:
-        values = [parse_number(v) for v in spec.split(",")]
+        values = [parse_number(v) for v in given.split(",")]
     if len(set(values)) != len(values):
         raise ValueError("a value is given twice")
     if len(values) > MOST_VALUES:
@@ -149,13 +149,13 @@ def parse_sweep(text):
 
 def parse_range(text):
     """NAME=LOW:HIGH -> (name, low, high), low below high."""
-    name, spec = parse_assignment(text)
-    parts = spec.split(":")
+    name, given = parse_assignment(text)
+    parts = given.split(":")
     if len(parts) != 2:
-        raise ValueError(f"'{spec}' is not LOW:HIGH")
+        raise ValueError(f"'{given}' is not LOW:HIGH")
     low, high = map(parse_number, parts)
     if not low < high:
-        raise ValueError(f"the range {spec} is empty: LOW must be below HIGH")
+        raise ValueError(f"the range {given} is empty: LOW must be below HIGH")
     return name, low, high
 
 

@@ -33,11 +33,24 @@ struct CoilAnswers {
     bool Bare() const { return BareOrTerminated == 1.0f; }
 };
 
-// Inches per user unit for the unit choices 1 .. 5 (mm, cm, inches, feet, metres).
-inline double InchesPerUnit(int MultD) {
-    static constexpr double kInchesPerUnit[] = {0.0393700787402, 0.393700787402, 1, 12, 39.3700787402};
-    return MultD >= 1 && MultD <= 5 ? kInchesPerUnit[MultD - 1] : 0;
+// The unit choices 1 .. 5 of the dialogue: inches per unit, the unit's symbol and its name.
+struct LengthUnit {
+    double inches;
+    const char* symbol;
+    const char* name;
+};
+inline const LengthUnit& UnitOf(int MultD) {
+    static constexpr LengthUnit kUnits[] = {{0.0393700787402, "mm", "millimetres"},
+                                            {0.393700787402, "cm", "centimetres"},
+                                            {1, "in", "inches"},
+                                            {12, "ft", "feet"},
+                                            {39.3700787402, "m", "metres"}};
+    static constexpr LengthUnit kUnknown = {0, "units", "unknown"};
+    return MultD >= 1 && MultD <= 5 ? kUnits[MultD - 1] : kUnknown;
 }
+
+// Inches per user unit; 0 for a choice outside 1 .. 5.
+inline double InchesPerUnit(int MultD) { return UnitOf(MultD).inches; }
 
 // The dialogue's scale: grid cells per user unit at which ceiling cells times wall cells make the grid size
 // squared, computed in this order.

@@ -11,11 +11,6 @@
 
 namespace {
 
-const char* UnitName(int MultD) {
-    static const char* const kNames[] = {"millimetres", "centimetres", "inches", "feet", "metres"};
-    return MultD >= 1 && MultD <= 5 ? kNames[MultD - 1] : "unknown";
-}
-
 // The JSON keys of the charges, by ChargeKind.
 constexpr const char* kChargeNames[kChargeKinds] = {"winding", "terminals", "primary", "strike-rail", "room"};
 
@@ -57,7 +52,7 @@ std::string SummaryJson(const RunSummary& s) {
     field("cells", "{\"wall\": " + Figure(c.Wall) + ", \"ceiling\": " + Figure(c.Ceil) +
                        ", \"columns\": " + std::to_string(s.columns) + ", \"rows\": " + std::to_string(s.rows) + "}");
     field("cell_size", Figure(1 / c.AcF));
-    field("unit", Quoted(UnitName(s.answers.MultD)));
+    field("unit", Quoted(UnitOf(s.answers.MultD).name));
     std::string answers = "{";
     for (int question = 1; question <= kQuestions; ++question) {
         if (s.answers.Bare() && AsksAboutTerminals(question)) continue;
