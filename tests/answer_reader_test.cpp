@@ -62,7 +62,7 @@ TEST(AnswerReader, IntegersStopAtTheFirstCharacterThatIsNotADigit) {
 }
 
 TEST(AnswerReader, SkipsCommentLinesAndKeepsTheFieldOnLinesWithoutANumber) {
-    StringSource answers("* grid size\n*\n500\n\nletters\n  * not a comment\n3\n");
+    StringSource answers("* grid size\n*\n500\n\nletters\n  * indented\n\t \t*\n3\n");
     float field = 0;
     ReadAnswer(answers.source, field);
     EXPECT_EQ(field, 500.0f);
@@ -70,10 +70,8 @@ TEST(AnswerReader, SkipsCommentLinesAndKeepsTheFieldOnLinesWithoutANumber) {
     EXPECT_EQ(field, 500.0f);
     ReadAnswer(answers.source, field);  // letters
     EXPECT_EQ(field, 500.0f);
-    ReadAnswer(answers.source, field);  // a blank before the asterisk: an answer without a number
-    EXPECT_EQ(field, 500.0f);
     EXPECT_FALSE(answers.source.exhausted);
-    ReadAnswer(answers.source, field);
+    ReadAnswer(answers.source, field);  // blanks and tabs before the asterisk: still comments, skipped
     EXPECT_EQ(field, 3.0f);
     ReadAnswer(answers.source, field);  // end of the answers: the field stays
     EXPECT_EQ(field, 3.0f);
@@ -127,7 +125,11 @@ TEST(AnswerReader, NotesTheAnswersReadOtherwiseThanTyped) {
     // The questions that take whole numbers: a thousands separator cuts the number too.
     EXPECT_EQ(NoteOn<int>("1,000\n"), "tcfreq: \"1,000\" is read as 1," + cut);
     EXPECT_EQ(NoteOn<int>("y\n"), "tcfreq: \"y\" holds no number, so the answer stays 7\n");
-    EXPECT_EQ(NoteOn<int>("3.9\n"), "");
+    // A fraction where a whole number is asked is cut off; a whole number written with a point is read as typed.
+    EXPECT_EQ(NoteOn<int>("2.9\n"), "tcfreq: \"2.9\" is read as 2: this answer is a whole number\n");
+    EXPECT_EQ(NoteOn<int>("1e1\n"), "tcfreq: \"1e1\" is read as 1: this answer is a whole number\n");
+    EXPECT_EQ(NoteOn<int>("3.0\n"), "");
+    EXPECT_EQ(NoteOn<int>("3 units\n"), "");
 }
 
 TEST(AnswerReader, ALastLineWithoutANewlineIsStillAnAnswer) {
@@ -136,6 +138,28 @@ TEST(AnswerReader, ALastLineWithoutANewlineIsStillAnAnswer) {
     ReadAnswer(answers.source, field);
     ReadAnswer(answers.source, field);
     EXPECT_EQ(field, 34);
+}
+
+}  // namespace
+
+namespace {
+
+// The confirmation's answer as the dialogue takes it, from answers typed at a terminal (a no starts over).
+bool Confirms(const std::string& line) {
+    StringSource answers(line);
+    answers.source.fromFile = false;
+    testing::internal::CaptureStdout();
+    const bool yes = ConfirmAnswers(CoilAnswers{}, answers.source);
+    testing::internal::GetCapturedStdout();
+    return yes;
+}
+
+TEST(Confirmation, TakesYesAndNoInWordsOrNumbers) {
+    // The prompt offers y and n: they mean 1 and 0, in any case, with or without what follows the word.
+    for (const char* yes : {"y\n", "Y\n", "yes\n", "YES\r\n", " Yes, go on\n", "\tyEs", "1\n", "2\n", "-1\n", "0.5\n"})
+        EXPECT_TRUE(Confirms(yes)) << yes;
+    for (const char* no : {"n\n", "N\n", "no\n", "NO\r\n", " No.\n", "0\n", "-0\n", "\n", "yeah\n", "nope\n", "ye\n"})
+        EXPECT_FALSE(Confirms(no)) << no;
 }
 
 }  // namespace

@@ -18,7 +18,15 @@ bool StandardInputReadable() {
     return flags != -1 && (flags & O_ACCMODE) != O_WRONLY;
 }
 
-// Fills the buffer with the next line that is not a comment; false when the answers have ended.
+// A comment is a line whose first character other than blanks and tabs is an asterisk: an indented comment taken
+// for an answer without a number would move every later answer onto the question before its own.
+bool IsComment(const char* line) {
+    while (*line == ' ' || *line == '\t') ++line;
+    return *line == '*';
+}
+
+// Fills the buffer with the next line that is not a comment; false when the answers have ended. The line's number
+// is counted from the source's first line; a line longer than the buffer is read in parts, all of one number.
 bool ReadAnswerLine(AnswerSource& source, char (&buffer)[kLineBuffer]) {
     std::fflush(stdout);  // the prompt, which may lack a newline, shows before we wait for its answer
     for (;;) {
@@ -26,9 +34,15 @@ bool ReadAnswerLine(AnswerSource& source, char (&buffer)[kLineBuffer]) {
         if (source.exhausted || std::fgets(buffer, kLineBuffer, source.in) == nullptr) {
             source.exhausted = true;
             buffer[0] = '\0';
+            source.answerLine = 0;
             return false;
         }
-        if (buffer[0] != '*') return true;
+        const int line = source.nextLine;
+        if (std::strchr(buffer, '\n') != nullptr) ++source.nextLine;
+        if (!IsComment(buffer)) {
+            source.answerLine = line;
+            return true;
+        }
     }
 }
 
@@ -55,13 +69,27 @@ bool HoldsText(const char* line) {
     return false;
 }
 
-// A number cut short at a comma ("10,5" read as 10), or text without a number (the field kept): both are read as
-// C reads them, and a person who typed them most likely meant something else.
-void NoteReading(std::FILE* notes, const char* line, bool taken, int end, const std::string& field) {
+// Whether a whole number was taken from a line that goes on as a different number ("2.9" or "1e1" taken as 2 or 1);
+// "3.0" is read as typed.
+bool WholeNumberCutShort(const char* line, bool taken, int end, float field) {
+    const char next = line[end];
+    float written = 0;
+    return taken && (next == '.' || next == 'e' || next == 'E') && std::sscanf(line, "%f", &written) == 1 &&
+           written != field;
+}
+
+// A number cut short at a comma ("10,5" read as 10), a fraction where a whole number is asked ("2.9" read as 2),
+// or text without a number (the field kept): each is read as C reads it, and a person who typed it most likely
+// meant something else.
+void NoteReading(std::FILE* notes, const char* line, bool taken, int end, const std::string& field,
+                 bool cutToWhole = false) {
     if (notes == nullptr) return;
     if (taken && line[end] == ',' && std::isdigit(static_cast<unsigned char>(line[end + 1])))
         std::fprintf(notes, "tcfreq: %s is read as %s, the number ends at the comma: use a point for decimals\n",
                      Quoted(line).c_str(), field.c_str());
+    else if (cutToWhole)
+        std::fprintf(notes, "tcfreq: %s is read as %s: this answer is a whole number\n", Quoted(line).c_str(),
+                     field.c_str());
     else if (!taken && HoldsText(line))
         std::fprintf(notes, "tcfreq: %s holds no number, so the answer stays %s\n", Quoted(line).c_str(),
                      field.c_str());
@@ -109,9 +137,11 @@ void OpenAnswerSource(AnswerSource& source) {
     source.in = nullptr;
     source.fromFile = false;
     source.exhausted = false;
+    source.answerLine = 0;
     if (std::FILE* file = std::fopen("input.txt", "r")) {
         source.in = file;
         source.fromFile = true;
+        source.nextLine = 1;
         return;
     }
     if (!StandardInputReadable())
@@ -143,5 +173,27 @@ void ReadAnswer(AnswerSource& source, int& field) {
     if (!ReadAnswerLine(source, buffer)) return;
     int end = 0;
     const bool taken = ScanIntAt(buffer, field, end);
-    NoteReading(source.notes, buffer, taken, end, std::to_string(field));
+    NoteReading(source.notes, buffer, taken, end, std::to_string(field),
+                WholeNumberCutShort(buffer, taken, end, static_cast<float>(field)));
+}
+
+bool ScanYesOrNo(const char* line, float& field) {
+    const char* c = line;
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    std::string word;
+    for (; std::isalpha(static_cast<unsigned char>(*c)); ++c)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    if (word == "y" || word == "yes") field = 1;
+    else if (word == "n" || word == "no") field = 0;
+    else return false;
+    return true;
+}
+
+void ReadYesOrNo(AnswerSource& source, float& field) {
+    char buffer[kLineBuffer];
+    if (!ReadAnswerLine(source, buffer)) return;
+    if (ScanYesOrNo(buffer, field)) return;
+    int end = 0;
+    const bool taken = ScanFloatAt(buffer, field, end);
+    NoteReading(source.notes, buffer, taken, end, FieldText(field));
 }

@@ -8,22 +8,33 @@ struct AnswerSource {
     std::FILE* in = nullptr;
     bool fromFile = false;   // reading input.txt: replaying it can only repeat itself
     bool exhausted = false;  // a read has met the end of the answers
-    // Where an answer read otherwise than it was typed is noted for the person (standard error on a terminal);
-    // none by default, so that the console and the files never change.
+    // Where an answer read otherwise than it was typed is noted for the person (the run gives standard error);
+    // none by default. Standard output and the files never change for a note.
     std::FILE* notes = nullptr;
+    // Lines counted from the first line of the source (comments included): the number the next line read will
+    // have, and the line the last answer came from (0 when the answers had ended). input.txt counts from 1 at
+    // every opening; standard input goes on counting.
+    int nextLine = 1;
+    int answerLine = 0;
     ~AnswerSource();
 };
 
 // (Re)attaches the source: input.txt is read again from its first line; standard input simply goes on.
 void OpenAnswerSource(AnswerSource& source);
 
-// Reads one answer line, skipping comment lines that begin with '*', and takes the number at its start into the
-// field. A line without a number, or the end of the answers, leaves the field as it was. Two readings that may
-// surprise the person typing are noted on source.notes: a number cut short at a comma ("10,5" is 10), and a line
-// of text that holds no number (the answer stays as it was).
+// Reads one answer line, skipping comment lines (their first character other than blanks and tabs is '*'), and
+// takes the number at its start into the field. A line without a number, or the end of the answers, leaves the
+// field as it was. Readings that may surprise the person typing are noted on source.notes: a number cut short at
+// a comma ("10,5" is 10), a fraction where a whole number is asked ("2.9" is 2), and a line of text that holds no
+// number (the answer stays as it was).
 void ReadAnswer(AnswerSource& source, float& field);
 void ReadAnswer(AnswerSource& source, int& field);
 
-// The same, on a line already read: what the two readers above do after the line is in.
+// The confirmation's answer: the words y, yes, n and no (in any case, whatever follows the word) are 1 and 0;
+// any other line is read as ReadAnswer reads a number.
+void ReadYesOrNo(AnswerSource& source, float& field);
+
+// The same, on a line already read: what the readers above do after the line is in.
 bool ScanFloat(const char* line, float& field);
 bool ScanInt(const char* line, int& field);
+bool ScanYesOrNo(const char* line, float& field);

@@ -22,7 +22,7 @@ bool ConfirmAnswers(const CoilAnswers& answers, AnswerSource& source) {
     PrintWarnings(answers);
     std::fputs(" Is this correct (y=1/n=0) ?\n", stdout);
     float Qstr = 0;  // a line without a number counts as no
-    ReadAnswer(source, Qstr);
+    ReadYesOrNo(source, Qstr);
     if (Qstr != 0) return true;
     if (source.fromFile)
         throw RunStopped("input.txt does not confirm its answers, and reading it again would only repeat them; "

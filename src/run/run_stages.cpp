@@ -23,7 +23,7 @@
 
 namespace {
 
-// Notes for the person at the terminal go to standard error, and only when it is one.
+// The notes that only help a person watching (the size of a cell) go to standard error when it is a terminal.
 std::FILE* PersonsTerminal() { return isatty(STDERR_FILENO) == 1 ? stderr : nullptr; }
 
 // A confirmed arrangement that cannot be computed is refused like an answer; the dialogue starts over, unless
@@ -52,7 +52,7 @@ void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n",
 
 Arrangement AgreeOnArrangement(RunKind kind) {
     AnswerSource source;
-    source.notes = PersonsTerminal();
+    source.notes = stderr;  // an answer read otherwise than typed matters most to a script that no one watches
     CoilAnswers answers;
     for (;;) {
         OpenAnswerSource(source);
