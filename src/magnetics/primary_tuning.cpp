@@ -1,0 +1,55 @@
+#include "magnetics/primary_tuning.h"
+
+#include <cmath>
+
+#include "magnetics/coaxial_loops.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+double TuningCapacitance(double L, double F) {
+    const double w = 2 * kPi * F;
+    return 1 / (w * w * L);
+}
+
+std::vector<Tap> TuningTable(const Winding& primary, const Winding& secondary, double F) {
+    std::vector<Tap> table;
+    double L = 0;
+    double M = 0;
+    for (std::size_t n = 0; n < primary.turns.size(); ++n) {
+        const Turn& turn = primary.turns[n];
+        L += LoopSelfInductance(turn.radius, primary.wireRadius);
+        for (std::size_t i = 0; i < n; ++i)
+            L += 2 * LoopMutualInductance(turn.radius, primary.turns[i].radius,
+                                          std::fabs(turn.height - primary.turns[i].height));
+        M += MutualInductance(Winding{{turn}, primary.wireRadius}, secondary);
+        table.push_back({static_cast<double>(n + 1), L, M, TuningCapacitance(L, F)});
+    }
+    return table;
+}
+
+std::optional<Tap> TapFor(const std::vector<Tap>& table, double C, double F) {
+    // C(n) falls as turns are added; the inductance that C tunes lies between two whole turns' inductances.
+    const double L = 1 / ((2 * kPi * F) * (2 * kPi * F) * C);
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        if (L == table[n].L) return table[n];
+        if (n + 1 < table.size() && table[n].L < L && L < table[n + 1].L) {
+            const double t = (L - table[n].L) / (table[n + 1].L - table[n].L);
+            return Tap{table[n].turns + t, L, table[n].M + t * (table[n + 1].M - table[n].M), C};
+        }
+    }
+    return std::nullopt;
+}
+
+std::pair<double, double> CoupledFrequencies(double Fp, double Fs, double k) {
+    const double a = 1 - k * k;
+    const double b = Fp * Fp + Fs * Fs;
+    const double c = Fp * Fp * Fs * Fs;
+    // The roots without cancellation: the larger from the sum, the smaller as c over it.
+    const double larger = (b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    const double smaller = c / (a * larger);
+    return {std::sqrt(smaller), std::sqrt(larger)};
+}
+
+double TopVoltage(double V, double C, double Cs) { return V * std::sqrt(C / Cs); }
