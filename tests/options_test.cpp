@@ -81,7 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AnswerFileNamed", {"input.txt"}, 2, {}, {"unexpected argument 'input.txt'", kUsage[0]}},
         // Every argument is checked before any is acted on.
         OptionCase{"HelpBesideAnUnknownOption", {"--help", "--bogus"}, 2, {}, {"'--bogus'", kUsage[0]}},
-        OptionCase{"VersionBesideAStrayWord", {"--version", "500"}, 2, {}, {"'500'", kUsage[0]}}),
+        OptionCase{"VersionBesideAStrayWord", {"--version", "500"}, 2, {}, {"'500'", kUsage[0]}},
+        // The builder's figures: each value checked, each option only where it has a meaning.
+        OptionCase{"KitTurnsNotWhole", {"--kit", "k.json", "--primary-turns", "2.5", "--primary-wire", "0.2"}, 2, {},
+                   {"option '--primary-turns' takes a whole number of turns from 1 to 100000, not '2.5'\n"}},
+        OptionCase{"KitNoTurns", {"--kit", "k.json", "--secondary-turns=0"}, 2, {}, {"not '0'\n"}},
+        OptionCase{"KitWireNotANumber", {"--kit", "k.json", "--secondary-wire", "thin"}, 2, {},
+                   {"option '--secondary-wire' takes a diameter above 0, in the answers' unit, not 'thin'\n"}},
+        OptionCase{"KitWithoutAFile", {"--kit"}, 2, {}, {"option '--kit' needs a file name\n"}},
+        OptionCase{"KitOptionWithoutKit", {"--secondary-turns", "900"}, 2, {}, {"go with '--kit FILE'\n"}},
+        OptionCase{"TankWithoutFrequency", {"--kit", "k.json", "--primary-turns", "9", "--primary-wire", "0.2",
+                                            "--tank-capacitance", "20"}, 2, {}, {"needs '--primary-turns' and '--frequency'"}},
+        OptionCase{"KitBesideConverged", {"--kit", "k.json", "--converged"}, 2, {}, {"runs no solve"}},
+        OptionCase{"BreakoutWithoutASummary", {"--converged", "--breakout"}, 2, {}, {"'--breakout' goes with"}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 // --converged is an option of the program, not a usage error, whatever the run it leads to.

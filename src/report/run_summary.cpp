@@ -1,12 +1,10 @@
 #include "report/run_summary.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "core/answer_names.h"
 #include "core/run_stopped.h"
+#include "report/json_text.h"
 #include "report/run_folder.h"
 
 namespace {
@@ -14,30 +12,11 @@ namespace {
 // The JSON keys of the charges, by ChargeKind.
 constexpr const char* kChargeNames[kChargeKinds] = {"winding", "terminals", "primary", "strike-rail", "room"};
 
-// An answer as it was given: the shortest text that reads back to the same float.
-std::string Answer(float value) {
-    if (!std::isfinite(value)) return "null";
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
-// A figure with nine significant digits: a float reads back from it unchanged.
-std::string Figure(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
-
-std::string Quoted(std::string_view text) {
-    std::string quoted(1, '"');
-    quoted.append(text);
-    quoted.push_back('"');
-    return quoted;
-}
-
 }  // namespace
+
+using json::Answer;
+using json::Figure;
+using json::Quoted;
 
 std::string SummaryJson(const RunSummary& s) {
     const CoilCells& c = s.cells;

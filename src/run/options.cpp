@@ -1,6 +1,9 @@
 #include "run/options.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #ifndef TCFREQ_VERSION
@@ -22,15 +25,115 @@ bool WriteText(std::FILE* stream, const std::string& text) {
     return std::fflush(stream) == 0 && written;
 }
 
+// An option's value: the next argument, or the text after '=' in --name=VALUE. Empty when there is none.
+struct OptionValue {
+    bool matched = false;
+    bool missing = false;
+    std::string text;
+};
+OptionValue ValueOf(std::string_view name, int argc, const char* const* argv, int& i) {
+    const std::string_view argument = argv[i];
+    OptionValue value;
+    if (argument == name) {
+        value.matched = true;
+        if (i + 1 == argc) value.missing = true;
+        else value.text = argv[++i];
+    } else if (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '=') {
+        value.matched = true;
+        value.text = std::string(argument.substr(name.size() + 1));
+    }
+    value.missing = value.missing || (value.matched && value.text.empty());
+    return value;
+}
+
+// A number above 0 that the whole text gives; NAN if it does not.
+double PositiveNumber(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || errno != 0 || !std::isfinite(value) || !(value > 0)) return NAN;
+    return value;
+}
+
+// The kit's options and what each accepts: turns from 1 to kMostTurns, the others numbers above 0.
+constexpr int kMostTurns = 100000;
+struct KitOption {
+    const char* name;
+    const char* accepted;
+    int KitRequest::*turns;
+    double KitRequest::*number;
+};
+constexpr KitOption kKitOptions[] = {
+    {"--secondary-turns", "a whole number of turns from 1 to 100000", &KitRequest::secondaryTurns, nullptr},
+    {"--secondary-wire", "a diameter above 0, in the answers' unit", nullptr, &KitRequest::secondaryWire},
+    {"--primary-turns", "a whole number of turns from 1 to 100000", &KitRequest::primaryTurns, nullptr},
+    {"--primary-wire", "a diameter above 0, in the answers' unit", nullptr, &KitRequest::primaryWire},
+    {"--frequency", "a frequency above 0, in Hz", nullptr, &KitRequest::frequency},
+    {"--tank-capacitance", "a capacitance above 0, in nF", nullptr, &KitRequest::tankNanofarads},
+    {"--primary-voltage", "a voltage above 0, in kV", nullptr, &KitRequest::primaryKilovolts},
+};
+
+// Reads a kit option into the request; the refusal when its value is not accepted, else empty.
+std::string TakeKitOption(const KitOption& option, const std::string& text, KitRequest& request) {
+    const double value = PositiveNumber(text);
+    if (option.turns) {
+        if (!(value >= 1 && value <= kMostTurns && value == std::floor(value)))
+            return std::string("option '") + option.name + "' takes " + option.accepted + ", not '" + text + "'";
+        request.*option.turns = static_cast<int>(value);
+    } else {
+        if (std::isnan(value))
+            return std::string("option '") + option.name + "' takes " + option.accepted + ", not '" + text + "'";
+        request.*option.number = value;
+    }
+    return "";
+}
+
+// The options that only have a meaning beside others.
+std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven) {
+    const KitRequest& r = o.request;
+    if (kitOptionGiven && o.kit.empty()) return "the options of the builder's figures go with '--kit FILE'";
+    if (!o.kit.empty() && o.converged) return "'--kit' runs no solve: it cannot go with '--converged'";
+    if (r.primaryTurns > 0 && r.primaryWire == 0) return "option '--primary-turns' needs '--primary-wire'";
+    if (r.primaryWire > 0 && r.primaryTurns == 0) return "option '--primary-wire' needs '--primary-turns'";
+    if (r.tankNanofarads > 0 && (r.primaryTurns == 0 || r.frequency == 0))
+        return "option '--tank-capacitance' needs '--primary-turns' and '--frequency'";
+    if (r.primaryKilovolts > 0 && r.tankNanofarads == 0)
+        return "option '--primary-voltage' needs '--tank-capacitance'";
+    if (o.breakout && (!o.converged || o.summary.empty()))
+        return "option '--breakout' goes with '--converged' and '--summary FILE'";
+    return "";
+}
+
 }  // namespace
 
 ProgramOptions ParseOptions(int argc, const char* const* argv) {
     ProgramOptions options;
     bool help = false;
     bool version = false;
+    bool kitOptionGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
+        const KitOption* kitOption = nullptr;
+        OptionValue value;
+        for (const KitOption& option : kKitOptions) {
+            value = ValueOf(option.name, argc, argv, i);
+            if (value.matched) {
+                kitOption = &option;
+                break;
+            }
+        }
+        if (kitOption) {
+            if (value.missing) return Refused(std::string("option '") + kitOption->name + "' needs a value: " +
+                                              kitOption->accepted);
+            if (const std::string fault = TakeKitOption(*kitOption, value.text, options.request); !fault.empty())
+                return Refused(fault);
+            kitOptionGiven = true;
+        } else if (value = ValueOf("--kit", argc, argv, i); value.matched) {
+            if (value.missing) return Refused("option '--kit' needs a file name");
+            options.kit = value.text;
+        } else if (argument == "--breakout") {
+            options.breakout = true;
+        } else if (argument == "--help" || argument == "-h") {
             help = true;
         } else if (argument == "--version") {
             version = true;
@@ -54,6 +157,7 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
                            "': the answers come from input.txt in the working folder, else from standard input");
         }
     }
+    if (const std::string fault = CombinationFault(options, kitOptionGiven); !fault.empty()) return Refused(fault);
     if (help) options.action = OptionAction::Help;
     else if (version) options.action = OptionAction::Version;
     return options;
@@ -61,6 +165,7 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
 
 std::string UsageText() {
     return "Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n"
+           "       tcfreq --kit FILE [kit options]\n"
            "       tcfreq --help | --version\n";
 }
 
@@ -109,6 +214,21 @@ std::string HelpText() {
            "                 unit, every answer by name, passes and sweeps, C, F, the last\n"
            "                 change, the time taken and the charge on each kind of\n"
            "                 conductor (winding, terminals, primary, strike rail, room)\n"
+           "  --breakout     with --converged and --summary: each terminal's largest\n"
+           "                 surface field per volt at the top, where it sits, and the\n"
+           "                 top voltage at which air breaks out there, in the summary\n"
+           "  --kit FILE     ask the questions, then write FILE (JSON) with a builder's\n"
+           "                 figures instead of solving: the secondary's inductance\n"
+           "                 summed over its turns, its current sheet's and Wheeler's,\n"
+           "                 the wire's length; with the kit options below, the\n"
+           "                 primary's inductance, its coupling to the secondary, the\n"
+           "                 tank capacitance of every tap, the tap for a tank and the\n"
+           "                 top voltage. Lengths in the answers' unit.\n"
+           "  Kit options:   --secondary-turns N (else the turns whose current sheet has\n"
+           "                 the answered inductance), --secondary-wire D (else the\n"
+           "                 pitch), --primary-turns N with --primary-wire D, --frequency\n"
+           "                 HZ (the secondary's), --tank-capacitance NF, --primary-voltage\n"
+           "                 KV\n"
            "  -h, --help     show this help and exit\n"
            "  --version      show the version and exit\n"
            "\n"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "magnetics/coil_kit.h"
+
 // What the command line asks for. Without arguments the program runs as it always has.
 enum class OptionAction { Run, Help, Version, Refuse };
 
@@ -10,6 +12,9 @@ struct ProgramOptions {
     bool converged = false;  // --converged: the same equations solved to convergence in double precision
     bool wait = true;        // false with --no-wait: the run ends without its final wait
     std::string summary;     // --summary FILE: where the run's summary goes; empty for none
+    std::string kit;         // --kit FILE: the dialogue, then the builder's figures into FILE (JSON), no solve
+    KitRequest request;      // what --kit is asked for (--secondary-turns, --primary-turns, ...)
+    bool breakout = false;   // --breakout: the terminals' surface fields in the converged solve's summary
     std::string refusal;     // for Refuse: why, one line without its end
 };
 

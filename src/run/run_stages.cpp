@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/run_stopped.h"
+#include "core/value_refused.h"
 #include "dialogue/answer_source.h"
 #include "dialogue/confirmation.h"
 #include "dialogue/questionnaire.h"
@@ -116,6 +117,10 @@ int ExitStatusOf(const std::function<int()>& run) {
                    "grid size, or give the run more memory (close other programs, raise ulimit -v)\n",
                    stderr);
         return 1;
+    } catch (const ValueRefused& refused) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tcfreq: %s\n", refused.what());
+        return 2;
     } catch (const std::exception& stop) {
         std::fflush(stdout);
         std::fprintf(stderr, "tcfreq: %s\n", stop.what());

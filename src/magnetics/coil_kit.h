@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/coil_answers.h"
+#include "magnetics/primary_tuning.h"
+
+// A builder's figures around the answered coil, from its answered lengths (in metres, whatever the grid): the
+// secondary's inductance from its turns, the primary's inductance, coupling and taps, and the top voltage.
+
+// What was asked for; lengths in the answers' unit, 0 where not given.
+struct KitRequest {
+    int secondaryTurns = 0;      // 0: the turns whose current sheet has the answered inductance
+    double secondaryWire = 0;    // the secondary's wire diameter; 0: as thick as the pitch (close wound)
+    int primaryTurns = 0;        // 0: no primary figures
+    double primaryWire = 0;
+    double frequency = 0;        // Hz, the secondary's, that the taps are tuned to; 0: no tuning
+    double tankNanofarads = 0;   // the tank capacitor, for the tap that tunes it
+    double primaryKilovolts = 0; // the tank's voltage, for the top voltage
+};
+
+struct SecondaryFigures {
+    int turns = 0;
+    bool turnsFromInductance = false;
+    double wireDiameter = 0;  // the answers' unit
+    double pitch = 0;
+    double wireLength = 0;
+    double turnsL = 0;        // henries: summed over the turns
+    double sheetL = 0;        // Nagaoka's current sheet of the same turns
+    double wheelerL = 0;
+    double answeredL = 0;
+};
+
+struct TunedTank {
+    Tap tap;
+    double k = 0;
+    double lowHz = 0;
+    double highHz = 0;
+};
+
+struct TopVoltageFigures {
+    double primaryKilovolts = 0;
+    double secondaryC = 0;  // farads: tunes the answered inductance to the frequency
+    double topKilovolts = 0;
+};
+
+struct PrimaryFigures {
+    int turns = 0;
+    double wireDiameter = 0;
+    double L = 0;
+    double M = 0;
+    double k = 0;
+    std::vector<Tap> taps;  // their C only with a frequency
+    std::optional<TunedTank> tank;
+    std::optional<TopVoltageFigures> top;
+};
+
+struct KitFigures {
+    SecondaryFigures secondary;
+    std::optional<PrimaryFigures> primary;
+};
+
+// The figures; a value that the answers show impossible (a wire thicker than the pitch, a tank that no tap tunes)
+// is refused (ValueRefused) with one line naming it and what is accepted.
+KitFigures ComputeKit(const CoilAnswers& answers, const KitRequest& request);

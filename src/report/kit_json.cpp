@@ -1,0 +1,97 @@
+#include "report/kit_json.h"
+
+#include <cstring>
+
+#include "core/run_stopped.h"
+#include "report/json_text.h"
+#include "report/run_folder.h"
+
+namespace {
+
+using json::Figure;
+using json::Quoted;
+
+// "key": value pairs joined into an object.
+class Object {
+public:
+    Object& Add(const char* key, const std::string& value) {
+        text_ += (text_.empty() ? "" : ", ") + Quoted(key) + ": " + value;
+        return *this;
+    }
+    std::string Text() const { return "{" + text_ + "}"; }
+
+private:
+    std::string text_;
+};
+
+std::string TapJson(const Tap& tap, double Ls) {
+    return Object()
+        .Add("turns", Figure(tap.turns))
+        .Add("L_uH", Figure(tap.L * 1e6))
+        .Add("M_uH", Figure(tap.M * 1e6))
+        .Add("k", Figure(Coupling(tap.M, tap.L, Ls)))
+        .Add("C_nF", Figure(tap.C * 1e9))
+        .Text();
+}
+
+std::string SecondaryJson(const SecondaryFigures& s) {
+    return Object()
+        .Add("turns", std::to_string(s.turns))
+        .Add("turns_from", Quoted(s.turnsFromInductance ? "inductance" : "option"))
+        .Add("wire_diameter", Figure(s.wireDiameter))
+        .Add("pitch", Figure(s.pitch))
+        .Add("wire_length", Figure(s.wireLength))
+        .Add("L_turns_mH", Figure(s.turnsL * 1e3))
+        .Add("L_sheet_mH", Figure(s.sheetL * 1e3))
+        .Add("L_wheeler_mH", Figure(s.wheelerL * 1e3))
+        .Add("L_answered_mH", Figure(s.answeredL * 1e3))
+        .Text();
+}
+
+std::string PrimaryJson(const PrimaryFigures& p, double Ls) {
+    std::string taps;
+    for (const Tap& tap : p.taps) taps += (taps.empty() ? "\n      " : ",\n      ") + TapJson(tap, Ls);
+    Object primary;
+    primary.Add("turns", std::to_string(p.turns))
+        .Add("wire_diameter", Figure(p.wireDiameter))
+        .Add("L_uH", Figure(p.L * 1e6))
+        .Add("M_uH", Figure(p.M * 1e6))
+        .Add("k", Figure(p.k))
+        .Add("taps", "[" + taps + "]");
+    if (p.tank)
+        primary.Add("tank", Object()
+                                .Add("C_nF", Figure(p.tank->tap.C * 1e9))
+                                .Add("turns", Figure(p.tank->tap.turns))
+                                .Add("L_uH", Figure(p.tank->tap.L * 1e6))
+                                .Add("M_uH", Figure(p.tank->tap.M * 1e6))
+                                .Add("k", Figure(p.tank->k))
+                                .Add("F_low_Hz", Figure(p.tank->lowHz))
+                                .Add("F_high_Hz", Figure(p.tank->highHz))
+                                .Text());
+    if (p.top)
+        primary.Add("top_voltage", Object()
+                                       .Add("primary_kV", Figure(p.top->primaryKilovolts))
+                                       .Add("secondary_C_pF", Figure(p.top->secondaryC * 1e12))
+                                       .Add("top_kV", Figure(p.top->topKilovolts))
+                                       .Text());
+    return primary.Text();
+}
+
+}  // namespace
+
+std::string KitJson(const std::string& version, const CoilAnswers& answers, const KitRequest& request,
+                    const KitFigures& kit) {
+    std::string json = "{\n";
+    json += "  \"program\": \"tcfreq\",\n";
+    json += "  \"version\": " + Quoted(version) + ",\n";
+    json += "  \"unit\": " + Quoted(UnitOf(answers.MultD).name) + ",\n";
+    json += "  \"frequency_Hz\": " + (request.frequency > 0 ? Figure(request.frequency) : "null") + ",\n";
+    json += "  \"secondary\": " + SecondaryJson(kit.secondary);
+    if (kit.primary) json += ",\n  \"primary\": " + PrimaryJson(*kit.primary, kit.secondary.turnsL);
+    return json + "\n}\n";
+}
+
+void WriteKit(const std::string& path, const std::string& json) {
+    const int error = ReplaceNamedFile(path, [&json](FileOut& out) { out.Write(json.data(), json.size()); });
+    if (error != 0) throw RunStopped("cannot write " + path + ": " + std::strerror(error));
+}

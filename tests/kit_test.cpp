@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/value_refused.h"
+#include "magnetics/coil_kit.h"
+#include "magnetics/current_sheet.h"
+#include "magnetics/windings.h"
+#include "test_helpers.h"
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+KitRequest WorkedPrimary() {
+    KitRequest request;
+    request.primaryTurns = 12;
+    request.primaryWire = 0.25;
+    request.frequency = 220600;
+    request.tankNanofarads = 20;
+    request.primaryKilovolts = 15;
+    return request;
+}
+
+// The worked example in inches: a secondary of 4.5 by 20 in, 25 mH, a primary from 8 in at 10 in up to 24 in at 14.
+TEST(Kit, TheWorkedExamplesFiguresFollowFromItsAnswers) {
+    const CoilAnswers answers = AnsweredCoil(WorkedAnswers());
+    const KitFigures kit = ComputeKit(answers, WorkedPrimary());
+    const SecondaryFigures& s = kit.secondary;
+    const double a = 2.25 * kMetresPerInch, l = 20 * kMetresPerInch;
+    // Without its turns, the secondary has those whose current sheet makes the answered 25 mH.
+    EXPECT_TRUE(s.turnsFromInductance);
+    EXPECT_EQ(s.turns, static_cast<int>(std::lround(SheetTurnsFor(a, l, 0.025))));
+    EXPECT_NEAR(s.sheetL, 0.025, 0.001 * 0.025);
+    EXPECT_DOUBLE_EQ(s.pitch, 20.0 / s.turns);
+    EXPECT_DOUBLE_EQ(s.wireDiameter, s.pitch);
+    EXPECT_DOUBLE_EQ(s.turnsL, SolenoidInductance(a, l, s.turns, s.pitch / 2 * kMetresPerInch));
+    EXPECT_NEAR(s.wireLength, s.turns * 3.14159265358979 * 4.5, 1e-3 * s.wireLength);
+
+    ASSERT_TRUE(kit.primary);
+    const PrimaryFigures& p = *kit.primary;
+    ASSERT_EQ(p.taps.size(), 12U);
+    EXPECT_EQ(p.L, p.taps.back().L);
+    EXPECT_GT(p.k, 0);
+    EXPECT_LT(p.k, 1);
+    ASSERT_TRUE(p.tank);
+    EXPECT_NEAR(p.tank->tap.C, 20e-9, 1e-20);
+    EXPECT_NEAR(TuningCapacitance(p.tank->tap.L, 220600), 20e-9, 1e-20);
+    EXPECT_LT(p.tank->lowHz, 220600);
+    EXPECT_GT(p.tank->highHz, 220600);
+    ASSERT_TRUE(p.top);
+    EXPECT_NEAR(p.top->secondaryC * std::pow(p.top->topKilovolts, 2), 20e-9 * 15 * 15, 1e-15);
+}
+
+TEST(Kit, ValuesTheAnswersRuleOutAreRefusedByName) {
+    const CoilAnswers answers = AnsweredCoil(WorkedAnswers());
+    struct Case {
+        KitRequest request;
+        const char* message;
+    };
+    KitRequest thick;
+    thick.secondaryTurns = 1000;
+    thick.secondaryWire = 0.03;
+    KitRequest tank = WorkedPrimary();
+    tank.tankNanofarads = 2000;
+    KitRequest crowded = WorkedPrimary();
+    crowded.primaryWire = 1;
+    for (const Case& c : {Case{thick, "the secondary's wire diameter 0.03 in is thicker than the pitch of 1000 turns "
+                                      "over 20 in: at most 0.02 in"},
+                          Case{tank, "the tank capacitance 2000 nF is tuned by no tap: from 9.58437 nF (all 12 "
+                                     "turns) to 1149.97 nF (one turn) at 220600 Hz"},
+                          Case{crowded, "the primary's wire diameter 1 in is thicker than the spacing of 12 turns"}}) {
+        try {
+            ComputeKit(answers, c.request);
+            ADD_FAILURE() << c.message;
+        } catch (const ValueRefused& refused) {
+            EXPECT_TRUE(std::string(refused.what()).starts_with(c.message)) << refused.what();
+        }
+    }
+}
+
+// The program asks the questions, writes the figures and no run file; a value the answers rule out ends with
+// status 2 and one line.
+TEST(Kit, TheProgramWritesTheFiguresWithoutASolve) {
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.arguments = {"--kit", "kit.json", "--primary-turns", "12", "--primary-wire=0.25", "--frequency",
+                         "220600", "--tank-capacitance", "20", "--primary-voltage", "15"};
+    ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Has(run.out, "Is this correct")) << run.out;
+    EXPECT_FALSE(Has(run.out, "Calculations are now under way"));
+    const std::string kit = folder.Read("kit.json");
+    for (const char* key : {"\"secondary\": {\"turns\": 1040", "\"L_turns_mH\"", "\"taps\"", "\"tank\": {\"C_nF\": 20",
+                            "\"top_kV\""})
+        EXPECT_TRUE(Has(kit, key)) << key << " in\n" << kit;
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "output.txt"));
+
+    options.arguments.back() = "15";
+    options.arguments[8] = "5000";
+    std::filesystem::remove(folder.path / "kit.json");
+    run = RunProgram(folder.path, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with("tcfreq: the tank capacitance 5000 nF is tuned by no tap")) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "kit.json"));
+}
+
+}  // namespace
