@@ -102,6 +102,32 @@ TEST(CoilCharge, TheChargesOfTheRoomAddUpToNothing) {
     }
 }
 
+// The same sum where a conductor of the coil reaches the last column before the wall (a terminal cut by the
+// wall): the faces between that column and the wall carry the largest differences of the room, and each must be
+// counted on both of its sides. A plate at the top voltage across a small room, from a third of the way out to
+// the wall's neighbour, above an earthed plate on the axis.
+TEST(CoilCharge, AConductorAtTheWallKeepsTheRoomsSum) {
+    CoilCells c{};
+    c.Wall = 12;
+    c.Ceil = 16;
+    c.AcF = 1;
+    c.Mult = 1;
+    c.TermV = 1;
+    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
+    ElectrodeLayout layout;
+    for (int x = 4; x < 12; ++x) layout.cells.push_back({x, 9, 1, "first terminal", ConductorKind::Terminals});
+    for (int x = 0; x < 3; ++x) layout.cells.push_back({x, 3, 0, "primary", ConductorKind::Primary});
+    PaintElectrodes(layout, grid);
+    const ChargeCells charged = SortChargeCells(layout, c, grid.xsize, grid.ysize);
+    ConvergedField field(grid);
+    ConvergedSolve(grid, c.Wall, c.Ceil, field, ConvergedSettings{},
+                   [](const ConvergedProgress&, const ConvergedField&) { return false; });
+    const ChargesByKind q = ChargesOverTopVoltage(field, charged, c);
+    const double coil = q[1];
+    EXPECT_GT(coil, 0);
+    EXPECT_LT(std::fabs(q[0] + q[1] + q[2] + q[3] + q[4]), 1e-10 * coil);
+}
+
 // The capacitance of the last pass line a run printed, in pF.
 double LastCapacitance(const std::string& out) {
     const std::size_t at = out.rfind(" C=");
