@@ -112,6 +112,22 @@ TEST(TimeToGo, APlateauHasNoEstimate) {
     EXPECT_EQ(estimates[changes.size() - 2]->passes, 1);
 }
 
+// A decline that keeps slowing, its factor a pass creeping 3.5 % nearer to 1 each pass (a field whose slowest
+// part is not yet alone): from pass 13 on, the end predicted recedes by 5 to 10 % of the passes left over the
+// three predictions that must agree, and from there on no estimate is shown, however long the slowing lasts.
+TEST(TimeToGo, AnEndThatRecedesHasNoEstimate) {
+    std::vector<float> changes = {1.75e6f};
+    double logChange = std::log(10.0);
+    double rate = 0.3;
+    while (changes.size() < 120) {
+        changes.push_back(static_cast<float>(std::exp(logChange)));
+        logChange -= rate;
+        rate *= 1 - 0.035;
+    }
+    const auto estimates = Estimates(changes);
+    for (int n = 13; n <= 120; ++n) EXPECT_FALSE(estimates[n - 1]) << "pass " << n << ": " << estimates[n - 1]->passes;
+}
+
 TEST(TimeToGo, ChangesThatAreNoNumberHaveNoEstimate) {
     std::vector<float> changes = GeometricRun(0.8);
     changes[10] = std::nanf("");

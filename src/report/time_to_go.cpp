@@ -4,9 +4,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/pass_state.h"
+
 namespace {
 
-constexpr double kStopChange = 0.0001;  // percent: the run ends when the size of a pass's change is below it
 constexpr std::size_t kFitPasses = 12;  // passes in the fitted line: enough to smooth the last digits' noise
 constexpr std::size_t kLeastFit = 3;    // passes before a line is fitted at all
 constexpr std::size_t kSteadyPasses = 3;  // predictions of the end that must agree before one is shown
@@ -43,7 +44,7 @@ std::optional<double> PassesLeft(const std::deque<double>& logChange) {
     }
     if (!(std::sqrt(squares / n) <= kMostScatter)) return std::nullopt;
     const double latest = yMean + slope * (n - 1 - xMean);
-    const double left = std::max(1.0, std::ceil((std::log(kStopChange) - latest) / slope));
+    const double left = std::max(1.0, std::ceil((std::log(kSettledChange) - latest) / slope));
     if (!(left < kMostPasses)) return std::nullopt;
     return left;
 }
@@ -65,7 +66,7 @@ void TimeToGo::AddPass(float Erp, double seconds) {
         return;
     }
     Keep(logChange_, std::log(change), kFitPasses);
-    if (change < kStopChange || logChange_.size() < kLeastFit) {
+    if (change < kSettledChange || logChange_.size() < kLeastFit) {
         predictedEnd_.clear();
         return;
     }

@@ -3,7 +3,8 @@
 #include <deque>
 #include <optional>
 
-// How many passes and how long until a pass changes the capacitance by less than the stop's 0.0001 percent.
+// How many passes and how long until a pass changes the capacitance by less than the stop's
+// kSettledChange percent.
 struct TimeToGoEstimate {
     int passes = 0;
     double seconds = 0;
