@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <random>
@@ -109,7 +110,8 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFilesOfOnePass) {
         const std::vector<std::string> lines = Lines(output);
         ASSERT_GE(lines.size(), kHeaderLines);
         for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], goldenLines.at(i)) << "line " << i + 1;
-        ExpectWholeTable(folder, "diag.xls", 86, 107);
+        // diag.xls follows the header: an interrupt may come between them.
+        if (fs::exists(folder.path / "diag.xls")) ExpectWholeTable(folder, "diag.xls", 86, 107);
         const bool tables = fs::exists(folder.path / "voutput.xls");
         ASSERT_EQ(fs::exists(folder.path / "soutput.xls"), tables);
         ASSERT_EQ(fs::exists(folder.path / "StressMax.txt"), tables);
@@ -129,6 +131,32 @@ TEST(Faults, AnInterruptAtAnyMomentLeavesWholeFilesOfOnePass) {
     }
     EXPECT_GT(withTables, 0) << "no interrupt came after the first tables";
     EXPECT_GT(interrupted, 0) << "no interrupt came before the end";
+}
+
+// An interrupt while a temporary is being written removes it: diag.xls's temporary is a pipe with room for 4096
+// bytes, opened by the test and never read, and the table is longer: once its first bytes are in the pipe, the run
+// is in the middle of writing it and stays there until the interrupt.
+TEST(Faults, AnInterruptInTheMiddleOfAWriteRemovesItsTemporary) {
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    const fs::path temporary = folder.path / "diag.xls.tmp";
+    ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+    const int pipeEnd = open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipeEnd, 0);
+    ASSERT_EQ(fcntl(pipeEnd, F_SETPIPE_SZ, 4096), 4096);
+    ASSERT_GT(ReadFile(Fixture("worked-example-100/diag.xls")).size(), 4096u);
+    RunOptions options;
+    options.interruptWhen = [pipeEnd] {
+        int queued = 0;
+        return ioctl(pipeEnd, FIONREAD, &queued) == 0 && queued > 0;
+    };
+    options.timeoutSeconds = 60;
+    const ProgramRun run = RunProgram(folder.path, options);
+    close(pipeEnd);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGINT) << run.status << " " << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << "the temporary is left";
+    EXPECT_FALSE(fs::exists(folder.path / "diag.xls"));
 }
 
 // The run held while it prints the line of pass 3 (standard output is a pipe with room for everything before that
@@ -162,14 +190,16 @@ TEST(Faults, ThePassTablesAreNeverAheadOfOutputTxt) {
         _exit(127);
     }
     close(out[1]);
-    // Until the console has taken all it can, then long enough for any table in hand to be written.
-    for (int waited = 0; waited < 600; ++waited) {
+    // Until the console has taken all it can (the run is printing pass 3's report, the tables of pass 2 finished),
+    // then until every thread of the run sleeps: a table begun too early has then been written whole.
+    const auto consoleFull = [&] {
         int queued = 0;
-        ioctl(out[0], FIONREAD, &queued);
-        if (queued >= static_cast<int>(filler.size() + stressLine3)) break;
-        usleep(10000);
+        return ioctl(out[0], FIONREAD, &queued) == 0 && queued >= static_cast<int>(filler.size() + stressLine3);
+    };
+    while (!consoleFull() || !AllThreadsAsleep(child)) {
+        ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the run ended before its line of pass 3";
+        usleep(1000);
     }
-    usleep(300000);
     kill(child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);

@@ -65,6 +65,18 @@ std::string ReadFile(const fs::path& file) {
 
 fs::path Fixture(const std::string& relative) { return fs::path(TCFREQ_FIXTURES) / relative; }
 
+bool AllThreadsAsleep(pid_t process) {
+    const fs::path tasks = fs::path("/proc") / std::to_string(process) / "task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        // The third field of stat, after the name in parentheses: S for a sleep that a signal can end.
+        const std::string stat = ReadFile(task.path() / "stat");
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos || stat.compare(nameEnd, 3, ") S") != 0) return false;
+    }
+    return !error;
+}
+
 ScratchFolder::ScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "tcfreq-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -154,10 +166,12 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
     bool killed = false;
     const auto start = std::chrono::steady_clock::now();
-    bool interrupted = options.interruptAfterSeconds <= 0;
+    bool interrupted = options.interruptAfterSeconds <= 0 && !options.interruptWhen;
     for (;;) {
         if (!interrupted &&
-            std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(options.interruptAfterSeconds)) {
+            (options.interruptWhen ? options.interruptWhen()
+                                   : std::chrono::steady_clock::now() - start >=
+                                         std::chrono::duration<double>(options.interruptAfterSeconds))) {
             kill(child, options.interruptSignal);
             interrupted = true;
         }
@@ -188,6 +202,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     int status = 0;
     waitpid(child, &status, 0);
     if (feeder.joinable()) feeder.join();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.err = ReadFile(errFile);

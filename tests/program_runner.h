@@ -1,8 +1,10 @@
 #pragma once
 
 #include <csignal>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ struct ProgramRun {
     int status = -1;        // exit status, or -1 when it did not exit by itself
     int signal = 0;         // the signal that ended it, if one did
     bool timedOut = false;
+    double seconds = 0;     // from its start to its end, as the test saw it
 };
 
 enum class Stdin { Empty, Closed };
@@ -26,6 +29,7 @@ struct RunOptions {
     double timeoutSeconds = 30;
     double interruptAfterSeconds = 0;     // send `interruptSignal` this long after the start
     int interruptSignal = SIGINT;         // the interrupt key; SIGTERM a kill, SIGHUP the terminal closing
+    std::function<bool()> interruptWhen;  // or send it once this says the moment has come (asked every ms)
     bool unprivileged = false;            // run as nobody when the tests run as root, so permissions hold
     const char* binary = TCFREQ_BINARY;   // the program to run
     std::vector<std::string> arguments;   // after the program's name
@@ -35,6 +39,10 @@ struct RunOptions {
 };
 
 ProgramRun RunProgram(const std::filesystem::path& folder, const RunOptions& options = {});
+
+// Every thread of the process waits in the kernel (for a lock, a pipe, a terminal, a wake-up): none runs or is
+// about to. A thread woken to work counts as running from its wake-up on, until it sleeps again.
+bool AllThreadsAsleep(pid_t process);
 
 // A fresh empty folder under the system's temporary folder, removed when the object goes.
 struct ScratchFolder {

@@ -157,8 +157,8 @@ std::vector<std::string> AnswerNames(bool bare) {
 }
 
 // The figures of the summary are those of the last pass line, to the digits printed, and the charges on the
-// winding and the terminals make the capacitance.
-void ExpectTheLastPass(const Json& s, const std::string& output) {
+// winding and the terminals make the capacitance; the run's seconds are within those the test saw it take.
+void ExpectTheLastPass(const Json& s, const std::string& output, const ProgramRun& run) {
     const LastPass last = LastPassOf(output);
     EXPECT_EQ(Printed("%3.5f", s["C_pF"].number), last.C);
     EXPECT_EQ(Printed("%7.2f", s["F_Hz"].number), last.F);
@@ -170,7 +170,7 @@ void ExpectTheLastPass(const Json& s, const std::string& output) {
     EXPECT_NEAR(q["winding"].number + q["terminals"].number, s["C_pF"].number, 1e-6 * s["C_pF"].number);
     EXPECT_LT(q["room"].number, 0);
     EXPECT_GE(s["seconds"].number, 0);
-    EXPECT_LT(s["seconds"].number, 60);
+    EXPECT_LE(s["seconds"].number, run.seconds);
 }
 
 ProgramRun RunWith(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
@@ -214,7 +214,7 @@ TEST(Summary, OfAWholeRun) {
         EXPECT_EQ(answers.members[question - 1].second.number, std::stod(given[question - 1])) << question;
     EXPECT_EQ(s["inductance_factor"].number, 1);
     EXPECT_EQ(s["passes"].number, 7);
-    ExpectTheLastPass(s, folder.Read("output.txt"));
+    ExpectTheLastPass(s, folder.Read("output.txt"), run);
     EXPECT_LT(s["charge_pF"]["primary"].number, 0);
 }
 
@@ -238,7 +238,7 @@ TEST(Summary, OfAConvergedSolveReplacesTheFile) {
     // A bare coil's only terminal cell is the lead's one on top of the winding, which carries a little charge.
     EXPECT_GT(s["charge_pF"]["terminals"].number, 0);
     EXPECT_LT(s["charge_pF"]["terminals"].number, 0.1 * s["charge_pF"]["winding"].number);
-    ExpectTheLastPass(s, folder.Read("output.txt"));
+    ExpectTheLastPass(s, folder.Read("output.txt"), run);
 }
 
 // A run refused (a secondary of no length, from input.txt) writes no summary, nor an earlier one's replacement.
@@ -263,15 +263,15 @@ TEST(Summary, AnUnwritableSummaryStopsTheRun) {
 // ---- the final wait, at a terminal of its own
 
 // Runs the program with its controlling terminal on a pseudo-terminal until it prints its final prompt, then
-// waits `quiet` seconds and says whether it is still running; it then types a word and a line end and waits for
-// the program to end.
+// until it has ended or sleeps, every thread of it, waiting; in the second case it then types a word and a line
+// end and waits for the program to end.
 struct AtATerminal {
     bool endedBeforeTheWord = false;
     int status = -1;
     std::string out;
 };
 
-AtATerminal RunAtATerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments, double quiet) {
+AtATerminal RunAtATerminal(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
     AtATerminal result;
     int master = -1;
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -287,40 +287,39 @@ AtATerminal RunAtATerminal(const ScratchFolder& folder, const std::vector<std::s
         execv(TCFREQ_BINARY, argv.data());
         _exit(127);
     }
-    auto read = [&](double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd fd{master, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) return;
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        }
+    auto read = [&] {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 20) <= 0) return;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) result.out.append(buffer, static_cast<std::size_t>(n));
     };
-    auto ended = [&](double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto ended = [&] {
         int status = 0;
-        for (;;) {
-            if (waitpid(child, &status, WNOHANG) == child) {
-                result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return true;
-            }
-            if (std::chrono::steady_clock::now() >= until) return false;
-            read(0.02);
-        }
+        if (waitpid(child, &status, WNOHANG) != child) return false;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Has(result.out, "press return ?") && std::chrono::steady_clock::now() < until && result.status < 0)
-        if (ended(0.05)) break;
-    result.endedBeforeTheWord = result.status >= 0 || ended(quiet);
+    // A run that hangs is cut short, so that the test fails rather than waits for ever.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool over = false;
+    while (!over && !Has(result.out, "press return ?") && std::chrono::steady_clock::now() < until) {
+        over = ended();
+        read();
+    }
+    while (!over && !AllThreadsAsleep(child) && std::chrono::steady_clock::now() < until) {
+        over = ended();
+        read();
+    }
+    result.endedBeforeTheWord = over || ended();
     if (!result.endedBeforeTheWord) {
         const char word[] = "x\n";
         if (write(master, word, sizeof word - 1) < 0) ADD_FAILURE() << "cannot type at the terminal";
-        if (!ended(10)) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
+        while (!ended() && std::chrono::steady_clock::now() < until) read();
+    }
+    if (result.status < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
     close(master);
     return result;
@@ -331,12 +330,12 @@ AtATerminal RunAtATerminal(const ScratchFolder& folder, const std::vector<std::s
 TEST(FinalWait, NoWaitEndsAtOnceAtATerminal) {
     ScratchFolder folder;
     folder.Write("input.txt", WorkedAnswers());
-    const AtATerminal noWait = RunAtATerminal(folder, {"--no-wait"}, 5);
+    const AtATerminal noWait = RunAtATerminal(folder, {"--no-wait"});
     EXPECT_TRUE(Has(noWait.out, "type any key and press return ?"));
     EXPECT_TRUE(noWait.endedBeforeTheWord);
     EXPECT_EQ(noWait.status, 0);
 
-    const AtATerminal waiting = RunAtATerminal(folder, {}, 1.5);
+    const AtATerminal waiting = RunAtATerminal(folder, {});
     EXPECT_TRUE(Has(waiting.out, "type any key and press return ?"));
     EXPECT_FALSE(waiting.endedBeforeTheWord);
     EXPECT_EQ(waiting.status, 0) << "it ends once the word is typed";

@@ -66,10 +66,10 @@ inline std::uint64_t Fnv1a(const std::string& text) {
 }
 
 // A table of `rows` lines of `columns` numbers each, every line complete; a file that is not there, or a folder
-// in its place, passes.
+// in its place, fails.
 inline void ExpectWholeTable(const ScratchFolder& folder, const char* name, std::size_t rows,
                              std::size_t columns) {
-    if (!std::filesystem::is_regular_file(folder.path / name)) return;
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder.path / name)) << name << " is not a file";
     const std::string text = folder.Read(name);
     ASSERT_TRUE(text.empty() || text.back() == '\n') << name;
     const std::vector<std::vector<double>> table = Table(text);

@@ -53,10 +53,15 @@ TEST_P(UnwritableFile, StopsOrWarnsAndLeavesNoPart) {
     EXPECT_EQ(Has(run.out, "Calculations are now under way"), ran);
     if (!ran) return;
     EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("worked-example-100/output.txt")));
-    ExpectWholeTable(folder, "diag.xls", 86, 107);
-    ExpectWholeTable(folder, "voutput.xls", 86, 107);
-    ExpectWholeTable(folder, "soutput.xls", 84, 104);
-    ExpectWholeTable(folder, "StressMax.txt", 1, 1);
+    // Every table the folder holds as a file (a folder stands where one could not be written) is whole.
+    const struct {
+        const char* name;
+        std::size_t rows;
+        std::size_t columns;
+    } tables[] = {{"diag.xls", 86, 107}, {"voutput.xls", 86, 107}, {"soutput.xls", 84, 104}, {"StressMax.txt", 1, 1}};
+    for (const auto& table : tables)
+        if (std::find(u.files.begin(), u.files.end(), table.name) != u.files.end())
+            ExpectWholeTable(folder, table.name, table.rows, table.columns);
 }
 
 auto Folder(const char* name) {
