@@ -167,7 +167,7 @@ struct OutlineSide {
 void PaintTerminal(float TermH, float TermR, float TermD, float TermV, Painter& paint) {
     const double halfD = TermD / 2.0;
     for (float r = 0; r <= halfD && !paint.PastWall(r); r = Next(r)) paint.PaintPoint(r, TermH, TermV);
-    const bool innerSide = TermR <= halfD + 1;
+    const bool innerSide = PaintsInnerSide(TermR, TermD);
     const OutlineSide outer{halfD, TermH, TermR, false};
     const OutlineSide inner{halfD, TermH, TermR, true};
     const float tFirst = -pi / 2;

@@ -27,6 +27,11 @@ struct ElectrodeLayout {
     float Lfac = 0;
 };
 
+// A terminal's outline has its inner side (towards the axis) where the tube stays clear of the axis: a cord
+// radius up to a cell more than half the centre-to-centre diameter (in cells). Without it, the outline is the
+// tube's outer half, closed at the axis.
+inline bool PaintsInnerSide(float TermR, float TermD) { return TermR <= TermD / 2.0 + 1; }
+
 ElectrodeLayout LayOutElectrodes(const CoilCells& coil, int xsize, int ysize);
 
 // Paints every conductor of the layout (made for this grid's size) at its fixed potential and returns Lfac.

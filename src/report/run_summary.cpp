@@ -18,6 +18,25 @@ using json::Answer;
 using json::Figure;
 using json::Quoted;
 
+namespace {
+
+// Each terminal's largest surface field, per volt at the top, where it sits and the top voltage of breakout.
+std::string BreakoutJson(const std::vector<TerminalBreakout>& terminals) {
+    std::string list = "[";
+    for (const TerminalBreakout& t : terminals)
+        list += std::string(list.size() > 1 ? ",\n    " : "\n    ") + "{\"terminal\": " + Quoted(t.terminal) +
+                ", \"cord_radius\": " + Figure(t.cordRadius) + ", \"cord_radius_cells\": " + Figure(t.cordRadiusCells) +
+                ", \"field_per_unit_per_V\": " + Figure(t.fieldPerUnit) +
+                ", \"field_kV_per_cm_per_kV\": " + Figure(t.fieldKVPerCmPerKV) +
+                ", \"at\": {\"radius\": " + Figure(t.radius) + ", \"height\": " + Figure(t.height) +
+                ", \"angle_degrees\": " + Figure(t.angleDegrees) + "}" +
+                ", \"onset_kV_per_cm\": " + Figure(t.onsetKVPerCm) + ", \"onset_top_kV\": " + Figure(t.onsetTopKV) +
+                "}";
+    return list + (terminals.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
 std::string SummaryJson(const RunSummary& s) {
     const CoilCells& c = s.cells;
     std::string json = "{\n";
@@ -51,7 +70,8 @@ std::string SummaryJson(const RunSummary& s) {
     for (std::size_t kind = 0; kind < kChargeKinds; ++kind)
         charges += std::string(kind == 0 ? "" : ", ") + Quoted(kChargeNames[kind]) + ": " +
                    Figure(s.charges[kind] * 1e12);
-    field("charge_pF", charges + "}", true);
+    field("charge_pF", charges + "}", !s.breakout);
+    if (s.breakout) field("breakout", BreakoutJson(*s.breakout), true);
     return json + "}\n";
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "solver/breakout.h"
 #include "solver/charge.h"
 
 // What a finished run or converged solve found, for tools and people that read it rather than the console.
@@ -21,6 +24,7 @@ struct RunSummary {
     PassFigures last;      // as the last pass line printed them
     double seconds = 0;    // the solve's wall time, from the end of the dialogue
     ChargesByKind charges{};  // farads, as ChargesOverTopVoltage gives them
+    std::optional<std::vector<TerminalBreakout>> breakout;  // with --breakout
 };
 
 // The summary as one JSON object, its keys in a fixed order; numbers that are not finite are written as null.

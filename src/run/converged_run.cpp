@@ -13,6 +13,7 @@
 #include "report/run_folder.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
+#include "solver/breakout.h"
 #include "solver/charge.h"
 #include "solver/converged_solve.h"
 #include "solver/stress.h"
@@ -82,8 +83,10 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     // solve on fine grids.
     RowFormatters formatters(threads > 1 ? threads - 1 : 0);
     DumpPassTables(folder.Tables(), field, cells, formatters);
+    std::optional<std::vector<TerminalBreakout>> breakout;
+    if (options.breakout) breakout = Breakout(room.grid, field, cells);
     if (summary.Wanted())
-        summary.Write(agreed, room, pass, reports, ChargesOverTopVoltage(field, room.charged, cells));
+        summary.Write(agreed, room, pass, reports, ChargesOverTopVoltage(field, room.charged, cells), breakout);
     WaitForKey(options.wait);
     return 0;
 }

@@ -84,7 +84,7 @@ Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
 }
 
 void SolveSummary::Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
-                         const ChargesByKind& charges) const {
+                         const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout) const {
     RunSummary summary;
     summary.version = ProgramVersion();
     summary.solve = solve_;
@@ -98,6 +98,7 @@ void SolveSummary::Write(const Arrangement& agreed, const Room& room, const Pass
     summary.last = {pass.Cap, pass.Erp, pass.Fo};
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     summary.charges = charges;
+    summary.breakout = std::move(breakout);
     WriteSummary(path_, summary);
 }
 

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
@@ -11,6 +13,7 @@
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/run_memory.h"
+#include "solver/breakout.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"
 
@@ -46,7 +49,7 @@ public:
     bool Wanted() const { return !path_.empty(); }
     // Stops the run if the file cannot be written.
     void Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
-               const ChargesByKind& charges) const;
+               const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout = {}) const;
 
 private:
     std::string path_;

@@ -1,0 +1,43 @@
+#include "solver/breakout.h"
+
+#include "core/air_breakdown.h"
+#include "grid/electrodes.h"
+#include "solver/surface_field.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCmPerInch = 2.54;
+
+TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil,
+                             const char* name, float H, float R, float D) {
+    const TubeShape shape{D / 2.0, H, R, PaintsInnerSide(R, D)};
+    const SurfaceField surface =
+        LargestSurfaceField(grid, field, shape, static_cast<int>(coil.Wall), static_cast<int>(coil.Ceil));
+    // Cells to the answers' unit (AcF cells a unit), to inches (Mult a unit), to centimetres.
+    const double cmPerCell = coil.Mult * kCmPerInch / coil.AcF;
+    TerminalBreakout b;
+    b.terminal = name;
+    b.cordRadius = R / coil.AcF;
+    b.cordRadiusCells = R;
+    const double perVolt = surface.field / coil.TermV;  // per cell
+    b.fieldPerUnit = perVolt * coil.AcF;
+    b.fieldKVPerCmPerKV = perVolt / cmPerCell;
+    b.angleDegrees = surface.angle * 180 / kPi;
+    b.radius = surface.radius / coil.AcF;
+    b.height = surface.height / coil.AcF;
+    b.onsetKVPerCm = PeekOnsetKilovoltsPerCm(R * cmPerCell);
+    b.onsetTopKV = b.onsetKVPerCm / b.fieldKVPerCmPerKV;
+    return b;
+}
+
+}  // namespace
+
+std::vector<TerminalBreakout> Breakout(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil) {
+    std::vector<TerminalBreakout> terminals;
+    if (coil.Bare) return terminals;
+    if (coil.TermR > 0) terminals.push_back(OneTerminal(grid, field, coil, "first", coil.TermH, coil.TermR, coil.TermD));
+    if (coil.TermR2 > 0)
+        terminals.push_back(OneTerminal(grid, field, coil, "second", coil.TermH2, coil.TermR2, coil.TermD2));
+    return terminals;
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/air_breakdown.h"
+#include "grid/converged_field.h"
+#include "grid/electrodes.h"
+#include "grid/field_grid.h"
+#include "solver/breakout.h"
+#include "solver/converged_solve.h"
+#include "test_helpers.h"
+
+namespace {
+
+// A sphere of radius r cells at 1 V alone in a room 4r wide and 8r high, the other conductors inside it, the
+// room's sides held at the free-space potential r / d of the sphere (d from its centre): the field the grid
+// should find is that of a sphere in an unbounded room, r / d everywhere and 1 / r at its surface.
+std::vector<TerminalBreakout> IsolatedSphere(int r) {
+    CoilCells coil;
+    coil.Mult = 1;
+    coil.AcF = 1;
+    coil.Wall = static_cast<float>(4 * r);
+    coil.Ceil = static_cast<float>(8 * r);
+    const float H = coil.Ceil / 2;
+    coil.PriH = coil.PriH1 = coil.SecB = coil.TermH = coil.TermH2 = H;
+    coil.TermR = static_cast<float>(r);
+    coil.TermV = 1;
+    FieldGrid grid = MakeFieldGrid(coil.Wall, coil.Ceil);
+    PaintElectrodes(LayOutElectrodes(coil, grid.xsize, grid.ysize), grid);
+    for (int x = 0; x < grid.xsize; ++x)
+        for (int y = 0; y < grid.ysize; ++y)
+            if (x >= coil.Wall || y == 0 || y >= coil.Ceil) grid.a(x, y) = static_cast<float>(r / std::hypot(x, y - H));
+    ConvergedField field(grid);
+    ConvergedSettings settings;
+    ConvergedSolve(grid, coil.Wall, coil.Ceil, field, settings, [](const ConvergedProgress&, const ConvergedField&) {
+        return false;
+    });
+    return Breakout(grid, field, coil);
+}
+
+TEST(Breakout, AnIsolatedSpheresSurfaceFieldIsVOverR) {
+    // The error at 10, 20 and 40 cells' radius, as docs/model.md gives it.
+    for (const auto& [r, within] : {std::pair{10, 0.05}, std::pair{20, 0.02}, std::pair{40, 0.02}}) {
+        const std::vector<TerminalBreakout> terminals = IsolatedSphere(r);
+        ASSERT_EQ(terminals.size(), 1U);
+        const TerminalBreakout& sphere = terminals[0];
+        EXPECT_NEAR(sphere.fieldPerUnit * r, 1, within) << r;
+        EXPECT_GT(sphere.fieldPerUnit * r, 1) << "the largest field of a ripple about V / R";
+        EXPECT_DOUBLE_EQ(sphere.cordRadius, r);
+        // Inches: the onset field of a sphere of r inches, reached at the top voltage onset / (1 / r) per volt.
+        EXPECT_DOUBLE_EQ(sphere.onsetKVPerCm, PeekOnsetKilovoltsPerCm(r * 2.54));
+        EXPECT_NEAR(sphere.onsetTopKV, sphere.onsetKVPerCm / (sphere.fieldPerUnit / 2.54), 1e-9 * sphere.onsetTopKV);
+    }
+}
+
+TEST(Breakout, PeeksOnsetField) {
+    EXPECT_NEAR(PeekOnsetKilovoltsPerCm(1), 39.03, 1e-12);
+    EXPECT_NEAR(PeekOnsetKilovoltsPerCm(4), 34.515, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// The converged solve's summary names each terminal's breakout with --breakout, and a bare coil's none.
+TEST(Breakout, InTheSummaryOfAConvergedSolve) {
+    struct Case {
+        std::map<int, std::string> changes;
+        const char* part;
+    };
+    for (const Case& c : {Case{{{1, "300"}}, "\"breakout\": [\n    {\"terminal\": \"first\", \"cord_radius\": 2"},
+                          Case{{{1, "300"}, {3, "1"}}, "\"breakout\": []\n}"}}) {
+        ScratchFolder folder;
+        std::string answers = WorkedAnswers(c.changes);
+        if (c.changes.count(3)) {
+            // A bare coil is not asked about its terminals: lines 16 .. 21 go.
+            std::vector<std::string> lines = Lines(answers);
+            lines.erase(lines.begin() + 15, lines.begin() + 21);
+            answers.clear();
+            for (const std::string& line : lines) answers += line + "\n";
+        }
+        folder.Write("input.txt", answers);
+        RunOptions options;
+        options.arguments = {"--converged", "--no-wait", "--summary", "s.json", "--breakout"};
+        const ProgramRun run = RunProgram(folder.path, options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Has(folder.Read("s.json"), c.part)) << folder.Read("s.json");
+    }
+}
+
+}  // namespace
