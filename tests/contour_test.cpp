@@ -10,10 +10,12 @@ namespace {
 
 using Cells = std::set<std::pair<int, int>>;
 
-Cells Ring(float PriH, float g0, FieldGrid& grid, float* y_zero = nullptr) {
+Cells Ring(float PriH, float g0, FieldGrid& grid, float* y_zero = nullptr, float Wall = 20, float Ceil = 20) {
     CoilCells c{};
     c.PriH = PriH;
     c.g0 = g0;
+    c.Wall = Wall;
+    c.Ceil = Ceil;
     const float centre = MarkGaussContour(c, grid);
     if (y_zero != nullptr) *y_zero = centre;
     Cells ring;
@@ -52,17 +54,23 @@ TEST(GaussContour, AConductorOnTheRingStaysAConductor) {
     EXPECT_EQ(ring.count({3, 4}), 0u);
 }
 
-TEST(GaussContour, FitsOnlyWhenBothCirclesAndTheirNeighboursAreInside) {
-    CoilCells c{};
-    c.g0 = 10;
-    c.PriH = 5;
-    // The outer circle reads up to column g0 + 1 = 11 and, its top angle falling just short of pi/2, up to
-    // row PriH + 2 g0 + 1 = 26.
-    EXPECT_TRUE(GaussContourFits(c, 12, 27));
-    EXPECT_FALSE(GaussContourFits(c, 11, 27));
-    EXPECT_FALSE(GaussContourFits(c, 12, 26));
-    c.g0 = -2;
-    EXPECT_FALSE(GaussContourFits(c, 100, 100));
+// A ring that the room cuts (a low ceiling, near walls) is drawn where it lies inside the room, columns 0 .. Wall
+// and rows 0 .. Ceil, and nowhere else, whatever its size (a negative one included).
+TEST(GaussContour, OnlyTheCellsInsideTheRoomAreDrawn) {
+    FieldGrid grid = MakeFieldGrid(3, 6);
+    Cells ring = Ring(0, 4, grid, nullptr, 3, 6);
+    EXPECT_EQ(ring, (Cells{{0, 1}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}}));
+
+    // A ring far larger than the room: only the flat of its bottom, in row 1 (its first angle already a cell off
+    // the axis).
+    grid = MakeFieldGrid(10, 10);
+    Cells bottom;
+    for (int x = 1; x <= 10; ++x) bottom.insert({x, 1});
+    EXPECT_EQ(Ring(0, 1000, grid, nullptr, 10, 10), bottom);
+    grid = MakeFieldGrid(10, 10);
+    EXPECT_EQ(Ring(9, 4, grid, nullptr, 10, 10), (Cells{{0, 10}, {1, 10}, {2, 10}}));  // only its bottom fits
+    grid = MakeFieldGrid(10, 10);
+    EXPECT_EQ(Ring(3, -2, grid, nullptr, 10, 10), (Cells{{0, 0}, {0, 4}}));
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"radius is 0.000 grid cells", "larger grid size"}},
         Ending{"GridBeyondTheMachinesMemory", WorkedAnswers({{1, "100000"}}), false, 1, {"input.txt"},
                {"The run needs 201951 MB of memory, more than ", " MB): choose a smaller grid size."}},
-        Ending{"GaussSphereAboveTheCeiling", WorkedAnswers({{6, "90"}, {9, "90"}}), false, 1, {"input.txt"},
-               {"does not fit in the room", "higher ceiling"}},
+        // The Gauss sphere reaches above the ceiling: only its ring's cells inside the room are drawn.
+        Ending{"GaussSphereAboveTheCeiling", WorkedAnswers({{6, "90"}, {9, "90"}}), false, 0, {},
+               {" type any key and press return ?\n"}, true},
         Ending{"PrimaryAsWideAsTheSecondary", WorkedAnswers({{7, "0"}, {8, "4.5"}}), false, 1, {"input.txt"},
                {"primary's outer diameter equals the secondary's diameter"}},
         Ending{"SecondaryOfNoLength", WorkedAnswers({{14, "0"}}), false, 1, {"input.txt"},

@@ -158,13 +158,12 @@ TEST(ExtremeArrangements, AcceptedOnesPaintWithinTheirBudgetAndTime) {
         if (!yes || !ScalingFault(coil).empty()) continue;
         ++confirmed;
         const CoilCells cells = ScaleToGrid(coil);
-        const std::string converged = ArrangementFault(cells, RunKind::Converged, kCap);
-        const std::string relaxed = ArrangementFault(cells, RunKind::Relaxed, kCap);
-        // A converged run needs more than a relaxed one: whatever the check lets it do, a relaxed run may do.
-        if (converged.empty()) {
-            ASSERT_EQ(relaxed, "") << answers;
-        }
-        if (!relaxed.empty()) continue;
+        // Either kind of run paints the same room. A converged run mostly needs more memory than a relaxed one,
+        // but not in a room only a few cells high and very wide, where the relaxed run's bookkeeping of each column
+        // weighs more: so the room is painted when either kind would run it.
+        if (!ArrangementFault(cells, RunKind::Converged, kCap).empty() &&
+            !ArrangementFault(cells, RunKind::Relaxed, kCap).empty())
+            continue;
         ++accepted;
         const int status = PaintInAChild(cells);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kWithinBudget)

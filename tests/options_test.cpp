@@ -60,7 +60,8 @@ TEST_P(ProgramOption, AnswersWithoutTouchingAFile) {
 const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n",
                                         "input.txt", "standard input", "output.txt", "voutput.xls", "--converged",
                                         "double precision", "--no-wait", "--summary FILE", "JSON", "README",
-                                        "--version"};
+                                        "--version", "       tcfreq [--converged] --answers FILE\n",
+                                        "--answers FILE the dialogue"};
 const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n", "--help"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SummaryWithoutAFile", {"--summary"}, 2, {}, {"'--summary' needs a file name\n", kUsage[0]}},
         OptionCase{"SummaryWithAnEmptyName", {"--summary="}, 2, {}, {"'--summary' needs a file name\n"}},
         OptionCase{"SummaryBesideAnUnknownOption", {"--summary=s.json", "--bogus"}, 2, {}, {"'--bogus'"}},
+        OptionCase{"AnswersWithoutAFile", {"--answers"}, 2, {}, {"'--answers' needs a file name\n", kUsage[0]}},
+        OptionCase{"AnswersWithAnEmptyName", {"--answers="}, 2, {}, {"'--answers' needs a file name\n"}},
+        OptionCase{"AnswersBesideASummary", {"--answers", "a.json", "--summary=s.json"}, 2, {},
+                   {"'--answers' and '--summary' cannot be combined"}},
+        OptionCase{"HelpBesideAnswers", {"--answers=a.json", "--help"}, 0, kHelp, {}},
         OptionCase{"HelpWinsOverVersion", {"--version", "--help"}, 0, kHelp, {}},
         OptionCase{"Version", {"--version"}, 0, {"tcfreq " TCFREQ_VERSION "\n"}, {}},
         OptionCase{"UnknownOption", {"--bogus"}, 2, {}, {"unknown option '--bogus'\n", kUsage[0], kUsage[1]}},

@@ -95,22 +95,6 @@ TEST(Sweep, BatchesAreSweepsOneAfterTheOther) {
     EXPECT_EQ(grid.potential, reference.potential);
 }
 
-TEST(Charge, TheAnglesOfTheIntegral) {
-    int samples = 0;
-    double weights = 0;
-    float first = 0;
-    float last = 0;
-    ForEachChargeAngle([&](float ts) {
-        if (samples++ == 0) first = ts;
-        last = ts;
-        weights += std::sin(ts + 5e-05) - std::sin(ts - 5e-05);
-    });
-    EXPECT_EQ(samples, 31414);
-    EXPECT_EQ(first, -1.5708f);
-    EXPECT_FLOAT_EQ(last, 1.5707966f);
-    EXPECT_NEAR(weights, 1.99988, 1e-5);
-}
-
 TEST(Charge, CapacitanceChangeAndFrequency) {
     CoilCells c{};
     c.TermV = 1;

@@ -15,102 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/answer_names.h"
+#include "core/questions.h"
 #include "grid/scaling.h"
+#include "json_reader.h"
 #include "test_helpers.h"
 
 namespace {
-
-// ---- just enough JSON to read a summary: objects, strings without escapes, numbers and null
-
-struct Json {
-    enum Kind { Null, Number, String, Object } kind = Null;
-    double number = 0;
-    std::string text;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json& operator[](const std::string& key) const {
-        for (const auto& [name, value] : members)
-            if (name == key) return value;
-        static const Json missing;
-        ADD_FAILURE() << "no key " << key;
-        return missing;
-    }
-    std::vector<std::string> Keys() const {
-        std::vector<std::string> keys;
-        for (const auto& member : members) keys.push_back(member.first);
-        return keys;
-    }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : text_(text) {}
-
-    Json Value() {
-        Json value;
-        Blanks();
-        if (Peek() == '{') {
-            value.kind = Json::Object;
-            ++at_;
-            Blanks();
-            if (Peek() == '}') {
-                ++at_;
-                return value;
-            }
-            for (;;) {
-                Blanks();
-                std::string key = Text();
-                Blanks();
-                Expect(':');
-                value.members.emplace_back(std::move(key), Value());
-                Blanks();
-                if (Peek() == '}') {
-                    ++at_;
-                    return value;
-                }
-                Expect(',');
-            }
-        }
-        if (Peek() == '"') {
-            value.kind = Json::String;
-            value.text = Text();
-        } else if (text_.compare(at_, 4, "null") == 0) {
-            at_ += 4;
-        } else {
-            char* end = nullptr;
-            value.kind = Json::Number;
-            value.number = std::strtod(text_.c_str() + at_, &end);
-            if (end == text_.c_str() + at_) throw std::runtime_error("not JSON at " + std::to_string(at_));
-            at_ = static_cast<std::size_t>(end - text_.c_str());
-        }
-        return value;
-    }
-    bool AtEnd() {
-        Blanks();
-        return at_ == text_.size();
-    }
-
-private:
-    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-    void Blanks() {
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
-    }
-    void Expect(char c) {
-        if (Peek() != c) throw std::runtime_error(std::string("expected ") + c + " at " + std::to_string(at_));
-        ++at_;
-    }
-    std::string Text() {
-        Expect('"');
-        const std::size_t end = text_.find('"', at_);
-        if (end == std::string::npos) throw std::runtime_error("an unended string");
-        std::string text = text_.substr(at_, end - at_);
-        at_ = end + 1;
-        return text;
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
 
 Json ReadSummary(const ScratchFolder& folder, const std::string& name) {
     const std::string text = folder.Read(name);
@@ -147,12 +57,12 @@ std::string Printed(const char* format, double value) {
 
 const std::vector<std::string> kSummaryKeys = {
     "program", "version", "solve", "grid_size", "cells", "cell_size", "unit", "answers", "inductance_factor",
-    "passes", "sweeps", "C_pF", "F_Hz", "last_change_percent", "seconds", "charge_pF"};
+    "passes", "sweeps", "C_pF", "F_Hz", "last_change_percent", "seconds", "charge_pF", "layout"};
 
 std::vector<std::string> AnswerNames(bool bare) {
     std::vector<std::string> names;
     for (int question = 1; question <= kQuestions; ++question)
-        if (!bare || !AsksAboutTerminals(question)) names.emplace_back(kAnswerNames[question - 1]);
+        if (!bare || !AsksAboutTerminals(question)) names.emplace_back(QuestionNumber(question).name);
     return names;
 }
 

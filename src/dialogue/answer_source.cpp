@@ -34,13 +34,13 @@ bool ReadAnswerLine(AnswerSource& source, char (&buffer)[kLineBuffer]) {
         if (source.exhausted || std::fgets(buffer, kLineBuffer, source.in) == nullptr) {
             source.exhausted = true;
             buffer[0] = '\0';
-            source.answerLine = 0;
+            source.last = {};
             return false;
         }
         const int line = source.nextLine;
         if (std::strchr(buffer, '\n') != nullptr) ++source.nextLine;
         if (!IsComment(buffer)) {
-            source.answerLine = line;
+            source.last = {line, false};
             return true;
         }
     }
@@ -137,7 +137,7 @@ void OpenAnswerSource(AnswerSource& source) {
     source.in = nullptr;
     source.fromFile = false;
     source.exhausted = false;
-    source.answerLine = 0;
+    source.last = {};
     if (std::FILE* file = std::fopen("input.txt", "r")) {
         source.in = file;
         source.fromFile = true;
@@ -165,6 +165,7 @@ void ReadAnswer(AnswerSource& source, float& field) {
     if (!ReadAnswerLine(source, buffer)) return;
     int end = 0;
     const bool taken = ScanFloatAt(buffer, field, end);
+    source.last.taken = taken;
     NoteReading(source.notes, buffer, taken, end, FieldText(field));
 }
 
@@ -173,6 +174,7 @@ void ReadAnswer(AnswerSource& source, int& field) {
     if (!ReadAnswerLine(source, buffer)) return;
     int end = 0;
     const bool taken = ScanIntAt(buffer, field, end);
+    source.last.taken = taken;
     NoteReading(source.notes, buffer, taken, end, std::to_string(field),
                 WholeNumberCutShort(buffer, taken, end, static_cast<float>(field)));
 }
@@ -192,8 +194,10 @@ bool ScanYesOrNo(const char* line, float& field) {
 void ReadYesOrNo(AnswerSource& source, float& field) {
     char buffer[kLineBuffer];
     if (!ReadAnswerLine(source, buffer)) return;
+    source.last.taken = true;
     if (ScanYesOrNo(buffer, field)) return;
     int end = 0;
     const bool taken = ScanFloatAt(buffer, field, end);
+    source.last.taken = taken;
     NoteReading(source.notes, buffer, taken, end, FieldText(field));
 }

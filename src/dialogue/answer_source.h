@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/answer_origins.h"
+
 // Where the answers come from: input.txt in the working directory when it can be opened, otherwise the standard
 // input the program was started with (the terminal, or a pipe of prepared answers).
 struct AnswerSource {
@@ -12,10 +14,10 @@ struct AnswerSource {
     // none by default. Standard output and the files never change for a note.
     std::FILE* notes = nullptr;
     // Lines counted from the first line of the source (comments included): the number the next line read will
-    // have, and the line the last answer came from (0 when the answers had ended). input.txt counts from 1 at
-    // every opening; standard input goes on counting.
+    // have, and where the last answer came from. input.txt counts from 1 at every opening; standard input goes on
+    // counting.
     int nextLine = 1;
-    int answerLine = 0;
+    AnswerLine last;
     ~AnswerSource();
 };
 

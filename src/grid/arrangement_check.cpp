@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "grid/field_grid.h"
-#include "grid/gauss_contour.h"
 #include "grid/scaling.h"
 
 namespace {
@@ -54,9 +53,5 @@ std::string ArrangementFault(const CoilCells& c, RunKind kind, const MemoryLimit
         return Format(" The primary's outer diameter equals the secondary's diameter (%.0f cells), so the slope of "
                       "the primary is undefined: choose another primary diameter or another grid size.\n",
                       c.PriD);
-    if (c.g0 < 0 || !GaussContourFits(c, GridCells(c.Wall), GridCells(c.Ceil)))
-        return Format(" The Gauss sphere around the coil (radius %.0f cells, centred %.1f cells above the floor) "
-                      "does not fit in the room: choose a higher ceiling, a lower primary or a larger room.\n",
-                      c.g0, ContourCentre(c));
     return {};
 }

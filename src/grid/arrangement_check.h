@@ -12,7 +12,7 @@
 std::string ScalingFault(const CoilAnswers& answers);
 
 // Why the arrangement, in cells, cannot be computed (a length that is not a number, a room wider or higher than
-// whole cells can be counted in, a run of this kind that needs more memory than the limit, a Gauss contour outside
-// the grid, an undefined primary slope or winding profile), or an empty string. The text says what to change. A
+// whole cells can be counted in, a run of this kind that needs more memory than the limit, an undefined primary
+// slope or winding profile), or an empty string. The text says what to change. A
 // limit of 0 bytes means unknown: none.
 std::string ArrangementFault(const CoilCells& cells, RunKind kind, const MemoryLimit& limit);

@@ -204,15 +204,23 @@ ElectrodeLayout LayOutElectrodes(const CoilCells& c, int xsize, int ysize) {
     paint.Begin("strike rail", ConductorKind::StrikeRail);
     paint.PaintPoint(c.StriD / 2.0, c.StriH, 0);
     layout.Lfac = PaintWinding(c, paint);
-    paint.Begin("lead from the winding to the first terminal", ConductorKind::Terminals);
+    paint.Begin("lead from the winding to the first terminal", ConductorKind::Leads);
     PaintAxisLead(static_cast<float>(static_cast<double>(c.SecB) + c.SecL), c.TermH, c.TermV, paint);
     paint.Begin("first terminal", ConductorKind::Terminals);
     PaintTerminal(c.TermH, c.TermR, c.TermD, c.TermV, paint);
-    paint.Begin("lead between the terminals", ConductorKind::Terminals);
+    paint.Begin("lead between the terminals", ConductorKind::Leads);
     PaintAxisLead(c.TermH, c.TermH2, c.TermV, paint);
     paint.Begin("second terminal", ConductorKind::Terminals);
     PaintTerminal(c.TermH2, c.TermR2, c.TermD2, c.TermV, paint);
     return layout;
+}
+
+std::vector<std::int8_t> LastPainters(const ElectrodeLayout& layout, int xsize, int ysize) {
+    std::vector<std::int8_t> painter(static_cast<std::size_t>(xsize) * static_cast<std::size_t>(ysize), kNoPainter);
+    for (const PaintedCell& cell : layout.cells)
+        painter[static_cast<std::size_t>(cell.x) * static_cast<std::size_t>(ysize) + static_cast<std::size_t>(cell.y)] =
+            static_cast<std::int8_t>(cell.kind);
+    return painter;
 }
 
 float PaintElectrodes(const ElectrodeLayout& layout, FieldGrid& grid) {

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/coil_cells.h"
 #include "grid/field_grid.h"
 
-// The kinds of conductor whose charges are told apart: the winding, the terminals with their leads and the cells
-// that close their outlines, and the two earthed ones, the primary and the strike rail.
-enum class ConductorKind { Winding, Terminals, Primary, StrikeRail };
+// The kinds of conductor: the winding, the terminals with the cells that close their outlines, the leads up the
+// axis, and the two earthed ones, the primary and the strike rail. The charge counts the leads with the terminals.
+enum class ConductorKind { Winding, Terminals, Leads, Primary, StrikeRail };
+inline constexpr int kConductorKinds = 5;
 
 struct PaintedCell {
     int x;
@@ -33,6 +35,11 @@ struct ElectrodeLayout {
 inline bool PaintsInnerSide(float TermR, float TermD) { return TermR <= TermD / 2.0 + 1; }
 
 ElectrodeLayout LayOutElectrodes(const CoilCells& coil, int xsize, int ysize);
+
+// The kind of conductor that painted each cell of the grid last (the one whose potential the cell holds), by
+// FieldGrid's index; kNoPainter where none did.
+inline constexpr std::int8_t kNoPainter = -1;
+std::vector<std::int8_t> LastPainters(const ElectrodeLayout& layout, int xsize, int ysize);
 
 // Paints every conductor of the layout (made for this grid's size) at its fixed potential and returns Lfac.
 float PaintElectrodes(const ElectrodeLayout& layout, FieldGrid& grid);

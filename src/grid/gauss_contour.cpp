@@ -1,16 +1,26 @@
 #include "grid/gauss_contour.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "grid/cell_index.h"
 
 namespace {
 
-// 3140 angles from -1.5700001 to 1.5690345. No angle is exactly 0, so the ring's outermost column is g0 - 1.
+// The centre lies on the axis half a cell above row PriH + g0, so that no grid row passes through it.
+float RingCentre(const CoilCells& c) { return static_cast<float>(static_cast<double>(c.PriH) + c.g0 + 0.5); }
+
+// The ring's cells, one for each of 3140 angles from -1.5700001 to 1.5690345 (a 32-bit angle stepped by 0.001),
+// as the column and row coordinates that truncate to the cell. No angle is exactly 0, so the ring's outermost
+// column is g0 - 1.
 template <class Visit>
-void ForEachRingCell(const CoilCells& c, Visit visit) {
-    const float y_zero = ContourCentre(c);
+void ForEachRingPoint(const CoilCells& c, Visit visit) {
+    const float y_zero = RingCentre(c);
+    const double R = c.g0 - 0.5;
     for (float ts = -1.57f; ts <= 1.57; ts = static_cast<float>(ts + 0.001)) {
-        const ContourPoint point = PointOnContour(c.g0 - 0.5, ts, y_zero);
-        visit(point.xr + 0.5, point.yr + 0.5);
+        const double xr = std::cos(static_cast<double>(ts)) * R;
+        const double yr = std::sin(static_cast<double>(ts)) * R + y_zero;
+        visit(xr + 0.5, yr + 0.5);
     }
 }
 
@@ -18,28 +28,12 @@ void ForEachRingCell(const CoilCells& c, Visit visit) {
 
 float MarkGaussContour(const CoilCells& coil, FieldGrid& grid) {
     // Only free cells are marked: a conductor the ring crosses (the primary, often) stays whole.
-    ForEachRingCell(coil, [&grid](double column, double row) {
+    const int columns = std::min(grid.xsize, static_cast<int>(coil.Wall) + 1);
+    const int rows = std::min(grid.ysize, static_cast<int>(coil.Ceil) + 1);
+    ForEachRingPoint(coil, [&](double column, double row) {
         int x = 0;
         int y = 0;
-        if (TruncIndex(column, grid.xsize, x) && TruncIndex(row, grid.ysize, y) && grid.p(x, y) == 0)
-            grid.p(x, y) = -1;
+        if (TruncIndex(column, columns, x) && TruncIndex(row, rows, y) && grid.p(x, y) == 0) grid.p(x, y) = -1;
     });
-    return ContourCentre(coil);
-}
-
-bool GaussContourFits(const CoilCells& coil, int xsize, int ysize) {
-    int ignored = 0;
-    bool fits = true;
-    ForEachRingCell(coil, [&](double column, double row) {
-        fits = fits && TruncIndex(column, xsize, ignored) && TruncIndex(row, ysize, ignored);
-    });
-    const float y_zero = ContourCentre(coil);
-    ForEachChargeAngle([&](float ts) {
-        for (const double R : {coil.g0 - 0.5, coil.g0 + 0.5}) {
-            const ContourPoint point = PointOnContour(R, ts, y_zero);
-            fits = fits && TruncIndex(point.xr, xsize, ignored) && TruncIndex(point.xr + 1, xsize, ignored) &&
-                   TruncIndex(point.yr, ysize, ignored) && TruncIndex(point.yr + 1, ysize, ignored);
-        }
-    });
-    return fits;
+    return RingCentre(coil);
 }

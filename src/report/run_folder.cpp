@@ -143,3 +143,8 @@ int ReplaceNamedFile(const std::string& path, const WriteFile& write) {
     file = {name.c_str(), temporary.c_str()};
     return ReplaceFile(kNamedSlot, file, write);
 }
+
+void ReplaceNamedFileOrStop(const std::string& path, const std::string& text, const char* what) {
+    const int error = ReplaceNamedFile(path, [&text](FileOut& out) { out.Write(text.data(), text.size()); });
+    if (error != 0) throw RunStopped(std::string("cannot write ") + what + " " + path + ": " + std::strerror(error));
+}

@@ -65,5 +65,9 @@ private:
     PassFiles tables_;
 };
 
-// A file of the user's naming (the run summary), replaced whole like the result files: 0, or the error.
+// A file of the user's naming (the run summary, the answers file), replaced whole like the result files: 0, or the
+// error.
 int ReplaceNamedFile(const std::string& path, const WriteFile& write);
+
+// The same with the whole text at once; stops the run (RunStopped) when it cannot, naming `what` and the path.
+void ReplaceNamedFileOrStop(const std::string& path, const std::string& text, const char* what);

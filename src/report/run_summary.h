@@ -25,6 +25,7 @@ struct RunSummary {
     double seconds = 0;    // the solve's wall time, from the end of the dialogue
     ChargesByKind charges{};  // farads, as ChargesOverTopVoltage gives them
     std::optional<std::vector<TerminalBreakout>> breakout;  // with --breakout
+    std::string layout;    // the conductors' and the ring's cells, as LayoutObject writes them; none when empty
 };
 
 // The summary as one JSON object, its keys in a fixed order; numbers that are not finite are written as null.

@@ -93,6 +93,9 @@ std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven) {
     const KitRequest& r = o.request;
     if (kitOptionGiven && o.kit.empty()) return "the options of the builder's figures go with '--kit FILE'";
     if (!o.kit.empty() && o.converged) return "'--kit' runs no solve: it cannot go with '--converged'";
+    if (!o.answers.empty() && !o.summary.empty())
+        return "options '--answers' and '--summary' cannot be combined: --answers ends before the solve";
+    if (!o.answers.empty() && !o.kit.empty()) return "options '--answers' and '--kit' cannot be combined";
     if (r.primaryTurns > 0 && r.primaryWire == 0) return "option '--primary-turns' needs '--primary-wire'";
     if (r.primaryWire > 0 && r.primaryTurns == 0) return "option '--primary-wire' needs '--primary-turns'";
     if (r.tankNanofarads > 0 && (r.primaryTurns == 0 || r.frequency == 0))
@@ -141,14 +144,12 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
             options.converged = true;
         } else if (argument == "--no-wait") {
             options.wait = false;
-        } else if (argument == "--summary" || argument.starts_with("--summary=")) {
-            if (argument == "--summary") {
-                if (i + 1 == argc) return Refused("option '--summary' needs a file name");
-                options.summary = argv[++i];
-            } else {
-                options.summary = std::string(argument.substr(std::string_view("--summary=").size()));
-            }
-            if (options.summary.empty()) return Refused("option '--summary' needs a file name");
+        } else if (value = ValueOf("--summary", argc, argv, i); value.matched) {
+            if (value.missing) return Refused("option '--summary' needs a file name");
+            options.summary = value.text;
+        } else if (value = ValueOf("--answers", argc, argv, i); value.matched) {
+            if (value.missing) return Refused("option '--answers' needs a file name");
+            options.answers = value.text;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return Refused("unknown option '" + std::string(argument) + "'");
         } else {
@@ -165,6 +166,7 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
 
 std::string UsageText() {
     return "Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n"
+           "       tcfreq [--converged] --answers FILE\n"
            "       tcfreq --kit FILE [kit options]\n"
            "       tcfreq --help | --version\n";
 }
@@ -213,7 +215,14 @@ std::string HelpText() {
            "                 the version, the kind of solve, the grid and its cells, the\n"
            "                 unit, every answer by name, passes and sweeps, C, F, the last\n"
            "                 change, the time taken and the charge on each kind of\n"
-           "                 conductor (winding, terminals, primary, strike rail, room)\n"
+           "                 conductor (winding, terminals, primary, strike rail, room),\n"
+           "                 and the cells of every conductor and of the Gauss ring\n"
+           "  --answers FILE the dialogue as a run has it (every check, re-ask and the\n"
+           "                 confirmation), then FILE (JSON): every accepted answer by\n"
+           "                 name with its unit, its accepted range and the line of the\n"
+           "                 answers it came from, the cells and the conductors' cells;\n"
+           "                 no solve and no result files. For tools that change answers:\n"
+           "                 they ask the program, which is the one reader of input.txt\n"
            "  --breakout     with --converged and --summary: each terminal's largest\n"
            "                 surface field per volt at the top, where it sits, and the\n"
            "                 top voltage at which air breaks out there, in the summary\n"

@@ -15,6 +15,7 @@ struct ProgramOptions {
     std::string kit;         // --kit FILE: the dialogue, then the builder's figures into FILE (JSON), no solve
     KitRequest request;      // what --kit is asked for (--secondary-turns, --primary-turns, ...)
     bool breakout = false;   // --breakout: the terminals' surface fields in the converged solve's summary
+    std::string answers;     // --answers FILE: the dialogue only, its accepted answers written there
     std::string refusal;     // for Refuse: why, one line without its end
 };
 

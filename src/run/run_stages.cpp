@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "core/run_stopped.h"
 #include "core/value_refused.h"
@@ -18,6 +19,7 @@
 #include "report/cell_size_line.h"
 #include "report/pass_report.h"
 #include "report/run_header.h"
+#include "report/layout_json.h"
 #include "report/run_summary.h"
 #include "run/options.h"
 #include "report/temporary_files.h"
@@ -55,31 +57,43 @@ Arrangement AgreeOnArrangement(RunKind kind) {
     AnswerSource source;
     source.notes = stderr;  // an answer read otherwise than typed matters most to a script that no one watches
     CoilAnswers answers;
+    AnswerOrigins origins;
     for (;;) {
         OpenAnswerSource(source);
-        AskQuestions(answers, source);
+        AskQuestions(answers, source, origins);
         if (!ConfirmAnswers(answers, source)) continue;
+        origins.confirmation = source.last;
         if (Refused(ScalingFault(answers), source)) continue;
         const CoilCells cells = ScaleToGrid(answers);
         if (Refused(ArrangementFault(cells, kind, ProcessMemoryLimit()), source)) continue;
-        return {answers, cells};
+        return {answers, cells, origins, source.fromFile};
     }
+}
+
+ElectrodeLayout LayOutRoom(const CoilCells& cells) {
+    return LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
+}
+
+Room PaintRoom(const CoilCells& cells, ElectrodeLayout layout) {
+    Room room;
+    room.layout = std::move(layout);
+    room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
+    room.Lfac = PaintElectrodes(room.layout, room.grid);
+    MarkGaussContour(cells, room.grid);
+    return room;
 }
 
 Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
     const CoilCells& cells = agreed.cells;
     WriteRunHeader(folder, agreed.answers);
-    const ElectrodeLayout layout = LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
+    ElectrodeLayout layout = LayOutRoom(cells);
     if (std::FILE* terminal = PersonsTerminal()) {
         std::fflush(stdout);
         std::fprintf(terminal, "tcfreq: %s\n", CellSizeText(agreed.answers, cells).c_str());
     }
     AnnounceCalculation(layout);
-    Room room;
-    room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    room.Lfac = PaintElectrodes(layout, room.grid);
-    MarkGaussContour(cells, room.grid);
-    room.charged = SortChargeCells(layout, cells, room.grid.xsize, room.grid.ysize);
+    Room room = PaintRoom(cells, std::move(layout));
+    room.charged = SortChargeCells(room.layout, cells, room.grid.xsize, room.grid.ysize);
     return room;
 }
 
@@ -99,6 +113,7 @@ void SolveSummary::Write(const Arrangement& agreed, const Room& room, const Pass
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     summary.charges = charges;
     summary.breakout = std::move(breakout);
+    summary.layout = LayoutObject(room.layout, room.grid, agreed.cells, "  ");
     WriteSummary(path_, summary);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/answer_origins.h"
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
@@ -24,20 +25,26 @@ void PrintBanner();
 struct Arrangement {
     CoilAnswers answers;  // as the user gave them, for the header
     CoilCells cells;      // in grid cells, for everything after it
+    AnswerOrigins origins;  // the lines the accepted answers and the confirmation came from
+    bool fromFile = false;  // the answers came from input.txt, else from standard input
 };
 
 // Dialogue cycles until the user confirms an arrangement that a run of this kind can compute. A cycle starts from
 // the answers of the one before, so an empty line keeps an answer as it was given.
 Arrangement AgreeOnArrangement(RunKind kind);
 
-// The room of the agreed arrangement, ready to relax: the header of output.txt written, the conductors painted
-// (their cut ones named on the console, then the lines that announce the calculation), the Gauss contour marked,
-// and the cells whose charges are summed.
+// The room of the agreed arrangement: the conductors as laid out and painted, and the Gauss contour marked.
 struct Room {
     FieldGrid grid;
+    ElectrodeLayout layout;
     float Lfac = 0;
-    ChargeCells charged;
+    ChargeCells charged;  // filled by BuildRoom only
 };
+ElectrodeLayout LayOutRoom(const CoilCells& cells);
+Room PaintRoom(const CoilCells& cells, ElectrodeLayout layout);
+
+// The room ready to relax: the header of output.txt written, the room painted (its cut conductors named on the
+// console, then the lines that announce the calculation), and the cells whose charges are summed.
 Room BuildRoom(const Arrangement& agreed, RunFolder& folder);
 
 // The summary file of a solve that reached its end, when --summary asked for one. The solve's time counts from
