@@ -54,10 +54,10 @@ TEST(Kit, TheWorkedExamplesFiguresFollowFromItsAnswers) {
 }
 
 TEST(Kit, ValuesTheAnswersRuleOutAreRefusedByName) {
-    const CoilAnswers answers = AnsweredCoil(WorkedAnswers());
     struct Case {
         KitRequest request;
         const char* message;
+        std::map<int, std::string> changes = {};
     };
     KitRequest thick;
     thick.secondaryTurns = 1000;
@@ -66,13 +66,17 @@ TEST(Kit, ValuesTheAnswersRuleOutAreRefusedByName) {
     tank.tankNanofarads = 2000;
     KitRequest crowded = WorkedPrimary();
     crowded.primaryWire = 1;
+    KitRequest absent = WorkedPrimary();  // over the outer diameter 0 that leaves the primary unpainted
+    absent.primaryWire = 0.1;
     for (const Case& c : {Case{thick, "the secondary's wire diameter 0.03 in is thicker than the pitch of 1000 turns "
                                       "over 20 in: at most 0.02 in"},
                           Case{tank, "the tank capacitance 2000 nF is tuned by no tap: from 9.58437 nF (all 12 "
                                      "turns) to 1149.97 nF (one turn) at 220600 Hz"},
-                          Case{crowded, "the primary's wire diameter 1 in is thicker than the spacing of 12 turns"}}) {
+                          Case{crowded, "the primary's wire diameter 1 in is thicker than the spacing of 12 turns"},
+                          Case{absent, "the primary's wire diameter 0.1 in must be below its inner and outer "
+                                       "diameters, 1 in and 0 in", {{7, "1"}, {8, "0"}}}}) {
         try {
-            ComputeKit(answers, c.request);
+            ComputeKit(AnsweredCoil(WorkedAnswers(c.changes)), c.request);
             ADD_FAILURE() << c.message;
         } catch (const ValueRefused& refused) {
             EXPECT_TRUE(std::string(refused.what()).starts_with(c.message)) << refused.what();

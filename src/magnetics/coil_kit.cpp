@@ -62,9 +62,10 @@ PrimaryFigures Primary(const CoilAnswers& answers, const KitRequest& request, co
     PrimaryFigures p;
     p.turns = request.primaryTurns;
     p.wireDiameter = request.primaryWire;
-    if (!(answers.PriD0 > p.wireDiameter))
+    if (!(answers.PriD0 > p.wireDiameter && answers.PriD > p.wireDiameter))
         throw ValueRefused("the primary's wire diameter " + Length(p.wireDiameter, answers) +
-                           " must be below its inner diameter " + Length(answers.PriD0, answers));
+                           " must be below its inner and outer diameters, " + Length(answers.PriD0, answers) +
+                           " and " + Length(answers.PriD, answers) + " (a primary answered as absent has no turns)");
     const double spacing = std::hypot((answers.PriD - answers.PriD0) / 2.0, answers.PriH1 - static_cast<double>(answers.PriH)) /
                            (p.turns > 1 ? p.turns - 1 : 1);
     if (p.turns > 1 && p.wireDiameter > spacing)
