@@ -38,24 +38,6 @@
 
 namespace {
 
-struct PassRoom {
-    CoilCells cells;
-    FieldGrid grid;
-    float Lfac = 0;
-    ChargeCells charged;
-};
-
-PassRoom MakeRoom(int gridSize) {
-    PassRoom room;
-    room.cells = ScaleToGrid(WorkedExampleAnswers(static_cast<float>(gridSize)));
-    room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
-    const ElectrodeLayout layout = LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize);
-    room.Lfac = PaintElectrodes(layout, room.grid);
-    MarkGaussContour(room.cells, room.grid);
-    room.charged = SortChargeCells(layout, room.cells, room.grid.xsize, room.grid.ysize);
-    return room;
-}
-
 // The files go to a folder of their own under the temporary folder, as a run's go to its working folder, and the
 // console lines go nowhere, as if to a terminal nobody reads; the benchmark's report keeps stdout.
 struct InTemporaryFolder {

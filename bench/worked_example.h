@@ -1,6 +1,12 @@
 #pragma once
 
 #include "core/coil_answers.h"
+#include "core/coil_cells.h"
+#include "grid/charge_cells.h"
+#include "grid/electrodes.h"
+#include "grid/field_grid.h"
+#include "grid/gauss_contour.h"
+#include "grid/scaling.h"
 
 // The worked example as the dialogue leaves it, in inches: a 4.5 by 20 inch secondary 12 inches above the floor
 // under a toroid of 12 inches by 4, a flat primary of 8 to 24 inches at 10 to 14 inches, in a room 96 inches high
@@ -26,3 +32,23 @@ inline CoilAnswers WorkedExampleAnswers(float gridSize) {
     a.TermV = 1;
     return a;
 }
+
+// The worked example at a grid size, painted and its contour marked, as a run leaves it before the first pass.
+struct PassRoom {
+    CoilCells cells;
+    FieldGrid grid;
+    float Lfac = 0;
+    ChargeCells charged;
+};
+
+inline PassRoom MakeRoom(int gridSize) {
+    PassRoom room;
+    room.cells = ScaleToGrid(WorkedExampleAnswers(static_cast<float>(gridSize)));
+    room.grid = MakeFieldGrid(room.cells.Wall, room.cells.Ceil);
+    const ElectrodeLayout layout = LayOutElectrodes(room.cells, room.grid.xsize, room.grid.ysize);
+    room.Lfac = PaintElectrodes(layout, room.grid);
+    MarkGaussContour(room.cells, room.grid);
+    room.charged = SortChargeCells(layout, room.cells, room.grid.xsize, room.grid.ysize);
+    return room;
+}
+

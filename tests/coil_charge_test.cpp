@@ -15,6 +15,7 @@
 #include "grid/scaling.h"
 #include "solver/charge.h"
 #include "solver/converged_solve.h"
+#include "painted_rooms.h"
 #include "test_helpers.h"
 
 namespace {
@@ -65,18 +66,11 @@ struct SolvedExample {
 };
 
 SolvedExample SolveExample(const std::map<int, std::string>& changes) {
-    SolvedExample solved;
-    solved.cells = ScaleToGrid(AnsweredCoil(WorkedAnswers(changes)));
-    const CoilCells& c = solved.cells;
-    FieldGrid grid = MakeFieldGrid(c.Wall, c.Ceil);
-    const ElectrodeLayout layout = LayOutElectrodes(c, grid.xsize, grid.ysize);
-    PaintElectrodes(layout, grid);
-    MarkGaussContour(c, grid);
-    solved.charged = SortChargeCells(layout, c, grid.xsize, grid.ysize);
-    solved.field = ConvergedField(grid);
+    const PaintedExample painted = PaintExample(WorkedAnswers(changes));
+    SolvedExample solved{painted.cells, painted.charged, ConvergedField(painted.grid)};
     ConvergedSettings settings;
     settings.threads = 2;
-    ConvergedSolve(grid, c.Wall, c.Ceil, solved.field, settings,
+    ConvergedSolve(painted.grid, solved.cells.Wall, solved.cells.Ceil, solved.field, settings,
                    [](const ConvergedProgress&, const ConvergedField&) { return false; });
     return solved;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "painted_rooms.h"
 #include "test_helpers.h"
 #include "threads_granted.h"
 #include "core/threads.h"
@@ -79,31 +80,6 @@ std::vector<std::vector<double>> DirectSolve(const FieldGrid& grid, int Wall, in
             cells[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] =
                 x < Wall && y >= 1 && y < Ceil ? v[static_cast<std::size_t>(unknown(x, y))] : grid.a(x, y);
     return cells;
-}
-
-// A room with a terminal on the axis, a conductor off it at half the voltage, an earthed one, a marked ring cell
-// that had been painted, painted cells on the floor, the ceiling, the wall and beyond.
-FieldGrid PaintedRoom(float Wall, float Ceil) {
-    FieldGrid grid = MakeFieldGrid(Wall, Ceil);
-    const int w = static_cast<int>(Wall);
-    const int c = static_cast<int>(Ceil);
-    for (int x = 0; x <= 2; ++x)
-        for (int y = c / 2 - 2; y <= c / 2 + 1; ++y) {
-            grid.a(x, y) = 1;
-            grid.p(x, y) = 1;
-        }
-    for (int x = w / 2; x <= w / 2 + 1; ++x) {
-        grid.a(x, c - 4) = 0.5f;
-        grid.p(x, c - 4) = 1;
-    }
-    grid.p(w - 3, 3) = 1;  // earthed, potential 0
-    grid.a(3, c / 2) = 0.75f;
-    grid.p(3, c / 2) = -1;
-    grid.a(w / 3, 0) = 0.25f;
-    grid.a(w / 3, c) = 0.125f;
-    grid.a(w, c / 3) = 0.375f;
-    grid.a(w + 1, 2) = 0.9f;
-    return grid;
 }
 
 // The report interval bounds the sweeps of a block.

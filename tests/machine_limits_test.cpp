@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
               {"input.txt"}},
         Limit{"AConvergedRunBeyondTheAddressSpaceLimit", kWorked3000, false, {"--converged"}, 150e6, "",
               {NeededMegabytes(RunKind::Converged), "(ulimit -v)"}, {"input.txt"}},
+        Limit{"AModesRunBeyondTheAddressSpaceLimit", kWorked3000, false, {"--modes"}, 150e6, "",
+              {NeededMegabytes(RunKind::Modes), "(ulimit -v)"}, {"input.txt"}},
         Limit{"NoMemoryForAPasssCopyOfThePotentials", kWorked500, false, {}, 0, kLarge + "4", {}, {kOutOfMemory}, 1},
         // Text blocks of the tables are the allocations of 60 kB or more after the grids and copies: with 8
         // processors or more the fifth falls to the thread that writes the tables, the sixth and seventh to the

@@ -57,12 +57,12 @@ TEST_P(ProgramOption, AnswersWithoutTouchingAFile) {
     EXPECT_EQ(folder.Read("input.txt"), WorkedAnswers());
 }
 
-const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n",
+const std::vector<std::string> kHelp = {"Usage: tcfreq [--converged | --modes [--segments K]] [--no-wait] [--summary FILE]\n",
                                         "input.txt", "standard input", "output.txt", "voutput.xls", "--converged",
                                         "double precision", "--no-wait", "--summary FILE", "JSON", "README",
                                         "--version", "       tcfreq [--converged] --answers FILE\n",
-                                        "--answers FILE the dialogue"};
-const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n", "--help"};
+                                        "--answers FILE the dialogue", "--modes", "--segments K"};
+const std::vector<std::string> kUsage = {"Usage: tcfreq [--converged | --modes [--segments K]] [--no-wait] [--summary FILE]\n", "--help"};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ProgramOption,
@@ -99,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"TankWithoutFrequency", {"--kit", "k.json", "--primary-turns", "9", "--primary-wire", "0.2",
                                             "--tank-capacitance", "20"}, 2, {}, {"needs '--primary-turns' and '--frequency'"}},
         OptionCase{"KitBesideConverged", {"--kit", "k.json", "--converged"}, 2, {}, {"runs no solve"}},
-        OptionCase{"BreakoutWithoutASummary", {"--converged", "--breakout"}, 2, {}, {"'--breakout' goes with"}}),
+        OptionCase{"BreakoutWithoutASummary", {"--converged", "--breakout"}, 2, {}, {"'--breakout' goes with"}},
+        // The modes' segments: a whole number from 1 to 2000, and only beside --modes.
+        OptionCase{"SegmentsWithoutANumber", {"--modes", "--segments"}, 2, {}, {"'--segments' needs", kUsage[0]}},
+        OptionCase{"SegmentsNotWhole", {"--modes", "--segments", "2.5"}, 2, {}, {"not '2.5'", kUsage[0]}},
+        OptionCase{"SegmentsZero", {"--modes", "--segments=0"}, 2, {}, {"from 1 to 2000, not '0'", kUsage[0]}},
+        OptionCase{"SegmentsNegative", {"--modes", "--segments", "-4"}, 2, {}, {"not '-4'", kUsage[0]}},
+        OptionCase{"SegmentsTooMany", {"--modes", "--segments", "2001"}, 2, {}, {"not '2001'", kUsage[0]}},
+        OptionCase{"SegmentsWithoutModes", {"--segments", "20"}, 2, {}, {"goes with '--modes'", kUsage[0]}},
+        OptionCase{"ModesBesideConverged", {"--modes", "--converged"}, 2, {}, {"exclude each other", kUsage[0]}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 // --converged is an option of the program, not a usage error, whatever the run it leads to.

@@ -1,6 +1,7 @@
 #include "grid/run_memory.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/field_grid.h"
 
@@ -17,7 +18,9 @@ double RunMemoryBytes(float Wall, float Ceil, RunKind kind) {
         own = (kFastKernelBytesPerCell + kTableWriterBytesPerCell) * cells + kFastKernelBytesPerColumn * columns +
               kTableWriterBytesPerInnerCell * innerCells;
     } else {
-        own = kConvergedBytesPerCell * cells + kConvergedBytesPerColumn * columns +
+        if (kind == RunKind::Modes)
+            own = kModesBytesPerCell * cells + 8 * kModesFactorEntriesPerCellAndLog * cells * std::log2(cells + 2);
+        own = own + kConvergedBytesPerCell * cells + kConvergedBytesPerColumn * columns +
               kConvergedStressBytesPerInnerCell * innerCells;
     }
     return kRunFixedBytes + FieldGridBytes(Wall, Ceil) + own + tableText;

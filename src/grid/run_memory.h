@@ -6,6 +6,7 @@
 enum class RunKind {
     Relaxed,    // the passes of sweeps, each pass's tables written while the next one relaxes
     Converged,  // the double-precision solve run to its end (--converged)
+    Modes,      // the room solved directly, for the painted profile and the modes' excitations (--modes)
 };
 
 // Bytes a cell of the grids (xsize by ysize, the spare cells included) costs each kind of run besides the grids
@@ -19,6 +20,16 @@ inline constexpr double kFastKernelBytesPerColumn = 4 * 32 + 192;
 inline constexpr double kConvergedBytesPerCell = 8;
 inline constexpr double kConvergedBytesPerColumn = 8 * 3 + 104;
 inline constexpr double kConvergedStressBytesPerInnerCell = 8;
+
+// The modes: the converged run's double field and tables, and besides them the direct solver (a free cell's
+// number, its place, its five-point column, the solves' workspace: 8 + 8 + 56 + 48), a zeroed copy of the grids
+// and a block of excitations (the fields, 8 a cell each; the right-hand sides and the solutions, 16 a free cell
+// each). The Cholesky factor grows a little faster than the cells: the worked example's holds 30, 40 and 48
+// nonzeros a free cell at grid sizes 300, 700 and 1400, some 2.3 log2(cells); factoring it peaks at about 20
+// bytes a nonzero (its values, their rows, the ordering's and the supernodes' workspace). Counted as 4.5 log2(cells)
+// 8-byte values a cell, which keeps the whole figure some 20 % above the peak measured at those sizes.
+inline constexpr double kModesBytesPerCell = 8 + 8 + 56 + 48 + 8 + 8 * 8 + 16 * 8;
+inline constexpr double kModesFactorEntriesPerCellAndLog = 4.5;
 
 // The background table writer of a relaxed run (report/pass_tables, report/row_formatters): its copy of a pass's
 // potentials (4 bytes a cell), and 4 an inner cell more, a margin (the stress is worked out row by row as the

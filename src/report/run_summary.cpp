@@ -1,5 +1,8 @@
 #include "report/run_summary.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "report/coil_json.h"
 #include "report/json_text.h"
 #include "report/run_folder.h"
@@ -28,6 +31,20 @@ std::string BreakoutJson(const std::vector<TerminalBreakout>& terminals) {
     return list + (terminals.empty() ? "]" : "\n  ]");
 }
 
+// The coil's own modes: the segments, the first frequencies, C_eff and the first mode's profile, node 0 first.
+std::string ModesJson(const CoilModes& m) {
+    auto list = [](const std::vector<double>& values, std::size_t count) {
+        std::string text = "[";
+        for (std::size_t k = 0; k < count; ++k) text += (k == 0 ? "" : ", ") + Figure(values[k]);
+        return text + "]";
+    };
+    const std::size_t reported = std::min<std::size_t>(kModesReported, m.frequencies.size());
+    std::vector<double> profile(static_cast<std::size_t>(m.segments) + 1);
+    for (int k = 0; k <= m.segments; ++k) profile[static_cast<std::size_t>(k)] = m.Voltage(1, k);
+    return "{\"segments\": " + std::to_string(m.segments) + ", \"F_Hz\": " + list(m.frequencies, reported) +
+           ", \"C_eff_pF\": " + Figure(m.Ceff * 1e12) + ", \"profile\": " + list(profile, profile.size()) + "}";
+}
+
 }  // namespace
 
 std::string SummaryJson(const RunSummary& s) {
@@ -54,6 +71,7 @@ std::string SummaryJson(const RunSummary& s) {
     json.Field("charge_pF", charges + "}");
     if (!s.layout.empty()) json.Field("layout", s.layout);
     if (s.breakout) json.Field("breakout", BreakoutJson(*s.breakout));
+    if (s.modes != nullptr) json.Field("modes", ModesJson(*s.modes));
     return json.Text();
 }
 

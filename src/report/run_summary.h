@@ -7,13 +7,14 @@
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "modes/coil_modes.h"
 #include "solver/breakout.h"
 #include "solver/charge.h"
 
 // What a finished run or converged solve found, for tools and people that read it rather than the console.
 struct RunSummary {
     std::string version;
-    const char* solve = "run";  // "run" or "converged"
+    const char* solve = "run";  // "run", "converged" or "modes"
     CoilAnswers answers;
     CoilCells cells;
     int columns = 0;  // the grids' size
@@ -26,7 +27,11 @@ struct RunSummary {
     ChargesByKind charges{};  // farads, as ChargesOverTopVoltage gives them
     std::optional<std::vector<TerminalBreakout>> breakout;  // with --breakout
     std::string layout;    // the conductors' and the ring's cells, as LayoutObject writes them; none when empty
+    const CoilModes* modes = nullptr;  // with --modes: the coil's own modes, written last
 };
+
+// The modes the summary and the console give: the first five (or all, when fewer).
+inline constexpr int kModesReported = 5;
 
 // The summary as one JSON object, its keys in a fixed order; numbers that are not finite are written as null.
 std::string SummaryJson(const RunSummary& summary);

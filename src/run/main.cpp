@@ -2,6 +2,7 @@
 #include "run/converged_run.h"
 #include "run/driver.h"
 #include "run/kit_run.h"
+#include "run/modes_run.h"
 #include "run/options.h"
 #include "core/threads.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (options.action != OptionAction::Run) return AnswerWithoutRunning(options);
     if (!options.kit.empty()) return RunKitToExitStatus(options);
     if (!options.answers.empty()) return AnswersToExitStatus(options);
+    if (options.modes) return RunModesToExitStatus(UsableCores(), options);
     if (options.converged) return RunConvergedToExitStatus(UsableCores(), options);
     return RunToExitStatus(RelaxKernel::Fast, options);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #ifndef TCFREQ_VERSION
@@ -88,9 +89,27 @@ std::string TakeKitOption(const KitOption& option, const std::string& text, KitR
     return "";
 }
 
+// More segments than this would make the modes' dense matrices larger than the field they come from.
+constexpr int kMostSegments = 2000;
+
+// A count of the modes' segments: digits alone, 1 .. kMostSegments; 0 when the text is not one.
+int SegmentCount(const std::string& text) {
+    if (text.empty() || text.size() > 4) return 0;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = 10 * value + (c - '0');
+    }
+    return value <= kMostSegments ? value : 0;
+}
+
 // The options that only have a meaning beside others.
-std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven) {
+std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven, bool segmentsGiven) {
     const KitRequest& r = o.request;
+    if (segmentsGiven && !o.modes) return "option '--segments' goes with '--modes'";
+    if (o.modes && o.converged) return "options '--modes' and '--converged' exclude each other";
+    if (o.modes && !o.kit.empty()) return "'--kit' runs no solve: it cannot go with '--modes'";
+    if (o.modes && !o.answers.empty()) return "options '--answers' and '--modes' cannot be combined";
     if (kitOptionGiven && o.kit.empty()) return "the options of the builder's figures go with '--kit FILE'";
     if (!o.kit.empty() && o.converged) return "'--kit' runs no solve: it cannot go with '--converged'";
     if (!o.answers.empty() && !o.summary.empty())
@@ -114,6 +133,7 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
     bool help = false;
     bool version = false;
     bool kitOptionGiven = false;
+    bool segmentsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const KitOption* kitOption = nullptr;
@@ -142,6 +162,15 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
             version = true;
         } else if (argument == "--converged") {
             options.converged = true;
+        } else if (argument == "--modes") {
+            options.modes = true;
+        } else if (value = ValueOf("--segments", argc, argv, i); value.matched) {
+            if (value.missing) return Refused("option '--segments' needs a number of segments");
+            options.segments = SegmentCount(value.text);
+            if (options.segments == 0)
+                return Refused("option '--segments' takes a whole number of segments from 1 to " +
+                               std::to_string(kMostSegments) + ", not '" + value.text + "'");
+            segmentsGiven = true;
         } else if (argument == "--no-wait") {
             options.wait = false;
         } else if (value = ValueOf("--summary", argc, argv, i); value.matched) {
@@ -158,14 +187,14 @@ ProgramOptions ParseOptions(int argc, const char* const* argv) {
                            "': the answers come from input.txt in the working folder, else from standard input");
         }
     }
-    if (const std::string fault = CombinationFault(options, kitOptionGiven); !fault.empty()) return Refused(fault);
+    if (const std::string fault = CombinationFault(options, kitOptionGiven, segmentsGiven); !fault.empty()) return Refused(fault);
     if (help) options.action = OptionAction::Help;
     else if (version) options.action = OptionAction::Version;
     return options;
 }
 
 std::string UsageText() {
-    return "Usage: tcfreq [--converged] [--no-wait] [--summary FILE]\n"
+    return "Usage: tcfreq [--converged | --modes [--segments K]] [--no-wait] [--summary FILE]\n"
            "       tcfreq [--converged] --answers FILE\n"
            "       tcfreq --kit FILE [kit options]\n"
            "       tcfreq --help | --version\n";
@@ -209,6 +238,16 @@ std::string HelpText() {
            "                 of the model at that grid size. The plain run stops short of\n"
            "                 it, the more so the finer the grid, and is the one whose\n"
            "                 figures compare with older results.\n"
+           "  --modes        the same questions, header and files as --converged, the\n"
+           "                 room solved directly, and then the coil's own modes: the\n"
+           "                 winding as K segments with the capacitance matrix of their\n"
+           "                 nodes from the field and their mutual inductances; the\n"
+           "                 first five frequencies, the capacitance that tunes the\n"
+           "                 inductance to the first (C_eff) and the lumped figure beside\n"
+           "                 them; modes.txt holds the first three modes' voltages and\n"
+           "                 the first one's current along the winding\n"
+           "  --segments K   the modes' segments (1 to 2000, at most the winding's cells\n"
+           "                 above its base; 40 unless given)\n"
            "  --no-wait      end without the final wait for a key (for scripts); the\n"
            "                 prompt is printed all the same, as when there is no terminal\n"
            "  --summary FILE at the end of the run or converged solve, write FILE (JSON):\n"

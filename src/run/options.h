@@ -10,6 +10,8 @@ enum class OptionAction { Run, Help, Version, Refuse };
 struct ProgramOptions {
     OptionAction action = OptionAction::Run;
     bool converged = false;  // --converged: the same equations solved to convergence in double precision
+    bool modes = false;      // --modes: the coil's own modes from the field, the lumped figure beside them
+    int segments = 40;       // --segments K: the modes' segments of the winding, at most its cells above its base
     bool wait = true;        // false with --no-wait: the run ends without its final wait
     std::string summary;     // --summary FILE: where the run's summary goes; empty for none
     std::string kit;         // --kit FILE: the dialogue, then the builder's figures into FILE (JSON), no solve

@@ -98,7 +98,8 @@ Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
 }
 
 void SolveSummary::Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
-                         const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout) const {
+                         const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout,
+                         const CoilModes* modes) const {
     RunSummary summary;
     summary.version = ProgramVersion();
     summary.solve = solve_;
@@ -114,6 +115,7 @@ void SolveSummary::Write(const Arrangement& agreed, const Room& room, const Pass
     summary.charges = charges;
     summary.breakout = std::move(breakout);
     summary.layout = LayoutObject(room.layout, room.grid, agreed.cells, "  ");
+    summary.modes = modes;
     WriteSummary(path_, summary);
 }
 

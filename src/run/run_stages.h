@@ -15,6 +15,7 @@
 #include "grid/field_grid.h"
 #include "grid/run_memory.h"
 #include "solver/breakout.h"
+#include "modes/coil_modes.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"
 
@@ -56,7 +57,8 @@ public:
     bool Wanted() const { return !path_.empty(); }
     // Stops the run if the file cannot be written.
     void Write(const Arrangement& agreed, const Room& room, const PassState& pass, long long passes,
-               const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout = {}) const;
+               const ChargesByKind& charges, std::optional<std::vector<TerminalBreakout>> breakout = {},
+               const CoilModes* modes = nullptr) const;
 
 private:
     std::string path_;

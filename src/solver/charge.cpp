@@ -4,25 +4,9 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "solver/cell_flux.h"
 
 namespace {
-
-// The flux out of cell (x, y) into its neighbours inside the room, in volts times the cells' weights: each
-// difference weighted by the radius of the face it crosses (x + 1/2 outwards, x - 1/2 inwards, x up and down;
-// on the axis 1/2 outwards and 1/8 up and down, the same equations divided by 8). The terms in this order.
-template <class Field>
-double CellFlux(const Field& field, int x, int y, int Wall, int Ceil) {
-    const double u = field.a(x, y);
-    const double wE = x == 0 ? 0.5 : x + 0.5;
-    const double wW = x - 0.5;
-    const double wNS = x == 0 ? 0.125 : x;
-    double r = 0;
-    if (x + 1 <= Wall) r = r + wE * (u - static_cast<double>(field.a(x + 1, y)));
-    if (x - 1 >= 0) r = r + wW * (u - static_cast<double>(field.a(x - 1, y)));
-    if (y + 1 <= Ceil) r = r + wNS * (u - static_cast<double>(field.a(x, y + 1)));
-    if (y - 1 >= 0) r = r + wNS * (u - static_cast<double>(field.a(x, y - 1)));
-    return r;
-}
 
 // The summed fluxes of the cells, in their order, to coulombs. pi^2 / sqrt(3) where Gauss's law has 2 pi: the
 // factor the program has always applied to the flux, kept so that figures compare with those of older runs. Then

@@ -1,0 +1,55 @@
+#include "modes/excitations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double HeightFraction(const CellAt& cell, const CoilCells& coil) {
+    return (static_cast<double>(cell.y) - coil.SecB) / coil.SecL;
+}
+
+}  // namespace
+
+int WindingCellsAboveBase(const ChargeCells& charged, const CoilCells& coil) {
+    int above = 0;
+    for (const CellAt& cell : charged.Of(ChargeKind::Winding))
+        if (HeightFraction(cell, coil) > 0) ++above;
+    return above;
+}
+
+int SegmentsFor(int asked, const ChargeCells& charged, const CoilCells& coil) {
+    return std::max(1, std::min(asked, WindingCellsAboveBase(charged, coil)));
+}
+
+Excitations MakeExcitations(const ChargeCells& charged, const CoilCells& coil, int segments) {
+    Excitations e;
+    e.segments = segments;
+    e.cells = charged.coil;
+    const std::size_t n = e.cells.size();
+    e.potential.assign(static_cast<std::size_t>(segments) * n, 0.0);
+    // The coil's cells are the winding's and the terminals' in one list; a cell's kind is told by the lists
+    // of each kind, in the same order.
+    const std::vector<CellAt>& winding = charged.Of(ChargeKind::Winding);
+    std::size_t w = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const CellAt& cell = e.cells[c];
+        const bool isWinding = w < winding.size() && winding[w].x == cell.x && winding[w].y == cell.y;
+        if (!isWinding) {
+            e.potential[static_cast<std::size_t>(segments - 1) * n + c] = 1;
+            continue;
+        }
+        ++w;
+        const double Kz = segments * HeightFraction(cell, coil);
+        for (int j = 1; j <= segments; ++j)
+            e.potential[static_cast<std::size_t>(j - 1) * n + c] = std::max(0.0, 1 - std::fabs(Kz - j));
+    }
+    return e;
+}
+
+std::vector<double> InterpolatedPotentials(const Excitations& e, const std::vector<double>& v) {
+    std::vector<double> u(e.cells.size(), 0.0);
+    for (int j = 1; j <= e.segments; ++j)
+        for (std::size_t c = 0; c < u.size(); ++c) u[c] = u[c] + v[static_cast<std::size_t>(j - 1)] * e.At(j, c);
+    return u;
+}

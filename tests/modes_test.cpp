@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "grid/converged_field.h"
+#include "modes/capacitance_matrix.h"
+#include "modes/coil_modes.h"
+#include "modes/excitations.h"
+#include "painted_rooms.h"
+#include "solver/cell_flux.h"
+#include "solver/converged_solve.h"
+#include "solver/direct_solve.h"
+
+namespace {
+
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+
+double Element(const std::vector<double>& C, int K, int i, int j) {
+    return C[static_cast<std::size_t>(i) * static_cast<std::size_t>(K) + static_cast<std::size_t>(j)];
+}
+
+// The first mode's frequency of a painted arrangement at K segments, from one factorisation.
+struct ModesOf {
+    explicit ModesOf(const std::string& answers)
+        : painted(PaintExample(answers)), room(painted.grid, painted.cells.Wall, painted.cells.Ceil) {}
+    std::vector<double> C(int K) const {
+        return CapacitanceMatrix(room, painted.grid, painted.cells, MakeExcitations(painted.charged, painted.cells, K));
+    }
+    CoilModes Modes(int K) const {
+        return SolveCoilModes(C(K), WindingInductanceMatrix(painted.answers, K), K, SecIndHenries(painted.answers));
+    }
+    PaintedExample painted;
+    FactoredRoom room;
+};
+
+// The matrix is symmetric to the solves' rounding and positive definite (its Cholesky factor exists, and so its
+// diagonal is positive and each off-diagonal element smaller than the geometric mean of its two diagonal ones;
+// the neighbouring nodes' elements are negative: raising one node draws charge onto the others).
+// For node voltages v (the terminated coil's painted cubic at the nodes), v^T C v is the field's energy of one
+// converged solve with the winding at the hats' interpolation of v and the terminals at the top's voltage.
+TEST(ModesCapacitance, SymmetricPositiveDefiniteAndTheEnergyOfOneSolve) {
+    const ModesOf example(WorkedAnswers());
+    const PaintedExample& p = example.painted;
+    const int K = 12;
+    const std::vector<double> C = example.C(K);
+    double largest = 0;
+    for (const double c : C) largest = std::max(largest, std::fabs(c));
+    for (int i = 0; i < K; ++i) {
+        EXPECT_GT(Element(C, K, i, i), 0);
+        if (i + 1 < K) {
+            EXPECT_LT(Element(C, K, i, i + 1), 0);
+        }
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NEAR(Element(C, K, i, j), Element(C, K, j, i), 1e-10 * largest) << i << ", " << j;
+            EXPECT_LT(std::fabs(Element(C, K, i, j)), std::sqrt(Element(C, K, i, i) * Element(C, K, j, j)));
+        }
+    }
+
+    std::vector<double> v(K);
+    for (int k = 1; k <= K; ++k) {
+        const double z = static_cast<double>(k) / K;
+        v[static_cast<std::size_t>(k - 1)] = (0.95 * z + 0.35 * z * z) - 0.29 * z * z * z;
+    }
+    double vCv = 0;
+    for (int i = 0; i < K; ++i)
+        for (int j = 0; j < K; ++j) vCv += v[static_cast<std::size_t>(i)] * Element(C, K, i, j) * v[static_cast<std::size_t>(j)];
+
+    const Excitations e = MakeExcitations(p.charged, p.cells, K);
+    const std::vector<double> u = InterpolatedPotentials(e, v);
+    FieldGrid grid = p.grid;
+    std::fill(grid.potential.begin(), grid.potential.end(), 0.0f);
+    for (std::size_t c = 0; c < u.size(); ++c) grid.a(e.cells[c].x, e.cells[c].y) = static_cast<float>(u[c]);
+    ConvergedField field(grid);  // the grid's floats give the solve its top voltage, the stop's scale
+    for (std::size_t c = 0; c < u.size(); ++c) field.a(e.cells[c].x, e.cells[c].y) = u[c];
+    ConvergedSettings settings;
+    settings.threads = 2;
+    ConvergedSolve(grid, p.cells.Wall, p.cells.Ceil, field, settings,
+                   [](const ConvergedProgress&, const ConvergedField&) { return false; });
+    double sum = 0;
+    for (std::size_t c = 0; c < u.size(); ++c)
+        sum += u[c] * CellFlux(field, e.cells[c].x, e.cells[c].y, static_cast<int>(p.cells.Wall),
+                               static_cast<int>(p.cells.Ceil));
+    const double energy = kTwoPi * kEpsilon0 * CellMetres(p.cells) * sum;
+    EXPECT_NEAR(vCv, energy, 1e-8 * energy);
+    // The same hats summed are the coil at 1 throughout: its plain capacitance, 2 / sqrt(3) pi of the printed one.
+    EXPECT_GT(vCv, 5e-12);
+}
+
+// Cut finer, the winding's first mode falls towards its limit: the worked example's coil, 40 inches long, at grid
+// size 200 (105 cells of winding), from 10 to 80 segments, K = 20 within 0.1 % of K = 80. The modes ascend and
+// the first one's profile rises from 0 at the base to 1 at the top, its current largest near the base.
+TEST(CoilModes, TheFirstModeFallsAsTheSegmentsGrowAndSettles) {
+    const ModesOf example(WorkedAnswers({{1, "200"}, {14, "40"}}));
+    ASSERT_GE(WindingCellsAboveBase(example.painted.charged, example.painted.cells), 80);
+    double before = INFINITY;
+    double at20 = 0;
+    for (const int K : {10, 20, 40, 80}) {
+        const CoilModes modes = example.Modes(K);
+        ASSERT_EQ(modes.frequencies.size(), static_cast<std::size_t>(K));
+        for (int m = 1; m < K; ++m)
+            EXPECT_LT(modes.frequencies[static_cast<std::size_t>(m - 1)], modes.frequencies[static_cast<std::size_t>(m)]);
+        const double F1 = modes.frequencies[0];
+        EXPECT_LT(F1, before) << K << " segments";
+        before = F1;
+        if (K == 20) at20 = F1;
+        EXPECT_EQ(modes.Voltage(1, 0), 0);
+        EXPECT_EQ(modes.Voltage(1, K), 1);
+        for (int k = 1; k <= K; ++k) EXPECT_GT(modes.Voltage(1, k), modes.Voltage(1, k - 1)) << k << " of " << K;
+        EXPECT_NEAR(modes.current[0], 1, 0.05);
+        const double L = SecIndHenries(example.painted.answers);
+        EXPECT_NEAR(1 / (kTwoPi * std::sqrt(L * modes.Ceff)), F1, 1e-9 * F1);
+    }
+    EXPECT_LT(std::fabs(at20 - before), 1e-3 * before) << at20 << " against " << before;
+}
+
+// Segments never outnumber the winding's cells above its base.
+TEST(CoilModes, NoMoreSegmentsThanWindingCells) {
+    const PaintedExample p = PaintExample(WorkedAnswers());
+    const int cells = WindingCellsAboveBase(p.charged, p.cells);
+    EXPECT_GT(cells, 10);
+    EXPECT_EQ(SegmentsFor(40, p.charged, p.cells), std::min(40, cells));
+    EXPECT_EQ(SegmentsFor(cells + 1, p.charged, p.cells), cells);
+    EXPECT_EQ(SegmentsFor(7, p.charged, p.cells), 7);
+}
+
+// The winding's inductance matrix adds up to the answered inductance, and the same coil answered in millimetres
+// has the same matrix.
+TEST(CoilModes, TheInductanceMatrixAddsUpToTheAnsweredOne) {
+    const CoilAnswers inches = AnsweredCoil(WorkedAnswers());
+    const CoilAnswers mm = AnsweredCoil(WorkedAnswers({{2, "1"}, {13, "114.3"}, {14, "508"}}));
+    const double L = SecIndHenries(inches);
+    for (const int K : {1, 7, 40}) {
+        const std::vector<double> M = WindingInductanceMatrix(inches, K);
+        const std::vector<double> same = WindingInductanceMatrix(mm, K);
+        double sum = 0;
+        for (std::size_t k = 0; k < M.size(); ++k) {
+            sum += M[k];
+            EXPECT_NEAR(same[k], M[k], 1e-6 * std::fabs(M[k]));
+        }
+        EXPECT_NEAR(sum, L, 1e-12 * L) << K;
+        // A segment's own inductance is the largest of its row, its neighbours' mutual ones next.
+        if (K > 2) {
+            EXPECT_GT(M[0], M[1]);
+            EXPECT_GT(M[1], M[2]);
+        }
+    }
+}
+
+}  // namespace
