@@ -142,6 +142,11 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
                                static_cast<rlim_t>(options.addressSpaceLimit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
         }
+        if (options.fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
         for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
         execv(options.binary, argv.data());
         _exit(127);

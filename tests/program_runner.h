@@ -35,6 +35,8 @@ struct RunOptions {
     std::vector<std::string> arguments;   // after the program's name
     bool stderrOnTerminal = false;        // standard error on a pseudo-terminal (never the controlling one)
     double addressSpaceLimit = 0;         // bytes: the program's RLIMIT_AS (ulimit -v), 0 for none
+    double fileSizeLimit = 0;             // bytes: its RLIMIT_FSIZE (ulimit -f), with SIGXFSZ at its default
+                                          // action as a shell leaves it; 0 for none
     std::vector<std::string> environment; // NAME=value, added to the program's environment
 };
 

@@ -134,3 +134,54 @@ TEST(FullDisk, APassLineIsAddedWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A limit on the size of a file (ulimit -f) is a full disk for the files that reach it: the write fails with
+// "File too large" instead of the signal that would end the run on the spot, with a temporary file left behind
+// and no word said. At 512 bytes output.txt's header cannot be written; at 1000 the third pass line cannot be
+// added; at 4096 (ulimit -f 4) the tables cannot be written and the run goes on without them.
+struct SizeLimit {
+    const char* name;
+    double bytes;
+    int status;
+    std::vector<std::string> inErr;
+    std::size_t passLines;  // whole pass lines in output.txt
+};
+
+void PrintTo(const SizeLimit& l, std::ostream* os) { *os << l.name; }
+
+class FileSizeLimit : public testing::TestWithParam<SizeLimit> {};
+
+TEST_P(FileSizeLimit, EndsAsAFullDiskDoes) {
+    const SizeLimit& l = GetParam();
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers());
+    RunOptions options;
+    options.fileSizeLimit = l.bytes;
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, l.status) << run.err;
+    for (const std::string& part : l.inErr) EXPECT_TRUE(Has(run.err, part)) << run.err;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    const std::vector<std::string> golden = Lines(ReadFile(Fixture("worked-example-100/output.txt")));
+    if (l.passLines == 0) {
+        EXPECT_FALSE(fs::exists(folder.path / "output.txt"));
+    } else {
+        EXPECT_EQ(Lines(folder.Read("output.txt")),
+                  std::vector<std::string>(golden.begin(), golden.begin() + 25 + static_cast<long>(l.passLines)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    testing::Values(SizeLimit{"NoRoomForTheHeader", 512, 1, {"tcfreq: cannot create output.txt: File too large\n"}, 0},
+                    SizeLimit{"NoRoomForAPassLine", 1000, 1,
+                              {"tcfreq: cannot add the pass line to output.txt: File too large\n"}, 2},
+                    SizeLimit{"NoRoomForTheTables", 4096, 0,
+                              {Warning("diag.xls", "File too large"), Warning("voutput.xls", "File too large")}, 7}),
+    [](const testing::TestParamInfo<SizeLimit>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -78,6 +78,8 @@ void CatchInterrupts() {
     }
 }
 
+void TakeFileSizeLimitAsAFullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int CreateTemporary(int slot, const FileName& file) {
     const FileStep step;
     gSlots[slot].file.store(&file);

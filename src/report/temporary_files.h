@@ -25,6 +25,11 @@ inline constexpr int kMostFiles = 8;
 // Installs the handler, once, before the first file is written; not when the interrupt was ignored at the start.
 void CatchInterrupts();
 
+// A write past the process's file-size limit (ulimit -f) would raise SIGXFSZ, whose default action ends the
+// process on the spot with a temporary file left behind. Ignored, the write fails with EFBIG instead and takes the
+// way of a full disk: a table is warned about and left, a line of output.txt stops the run with its message.
+void TakeFileSizeLimitAsAFullDisk();
+
 // Creates `file`'s temporary afresh for writing: its descriptor, or -errno.
 int CreateTemporary(int slot, const FileName& file);
 // The temporaries of `slots`, each complete, are to be renamed; from here an interrupt completes the renames.

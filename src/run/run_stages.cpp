@@ -127,6 +127,7 @@ void StopIfNotFinite(const PassState& pass) {
 
 int ExitStatusOf(const std::function<int()>& run) {
     CatchInterrupts();
+    TakeFileSizeLimitAsAFullDisk();
     try {
         return run();
     } catch (const std::bad_alloc&) {
