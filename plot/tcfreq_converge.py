@@ -53,18 +53,27 @@ def main(argv=None):
         print(message, file=sys.stderr)
         return 1
     from tcfreq_tools import study
+    from tcfreq_tools.answers import AnswerError
+    from tcfreq_tools.results import ResultError
+    from tcfreq_tools.solves import SolveError
+    from tcfreq_tools.study_csv import write_csv
+    from tcfreq_tools.study_picture import draw_picture
     args = argument_parser().parse_args(argv)
     out_dir = args.out_dir or os.path.join(args.run_dir, "convergence")
     try:
-        answers = study.read_answers(args.run_dir)
         tcfreq = find_tcfreq(sys.argv[0])
+        answers = study.read_answers(tcfreq, args.run_dir)
         os.makedirs(out_dir, exist_ok=True)
         print(f" tcfreq --converged at grid sizes {', '.join(map(str, args.grids))}, in {out_dir}", flush=True)
         result = study.run_study(answers, args.grids, out_dir, tcfreq, args.plain_runs_up_to,
                                  say=lambda line: print(line, flush=True))
-        study.write_csv(os.path.join(out_dir, "convergence.csv"), result)
-        study.draw_picture(os.path.join(out_dir, "convergence.png"), result)
-    except (study.StudyError, FileNotFoundError) as e:
+        write_csv(os.path.join(out_dir, "convergence.csv"), result)
+        draw_picture(os.path.join(out_dir, "convergence.png"), result)
+    except AnswerError as e:
+        # The user's answers or grid sizes, refused by the program.
+        print(f"tcfreq-converge: {e}", file=sys.stderr)
+        return 2
+    except (SolveError, ResultError, FileNotFoundError) as e:
         print(f"tcfreq-converge: {e}", file=sys.stderr)
         return 1
     except OSError as e:

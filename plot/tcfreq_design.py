@@ -1,7 +1,12 @@
 #!/usr/bin/python3
 """tcfreq-design: which toroid, at which height, for the frequency the primary reaches? Converged solves of the
 answers of input.txt with one answer swept, the answer that gives a frequency, and what the terminals and the
-primary each change."""
+primary each change.
+
+Each subcommand is a pair of functions: NAME_arguments(commands, design) adds its parser, NAME(args, designer,
+out_dir, say) runs it; SUBCOMMANDS lists them in the order of --help. The arguments every subcommand has
+(RUN_DIR, --grid, -o, --answers) are added by add_common.
+"""
 
 import argparse
 import os
@@ -14,6 +19,8 @@ sys.path.insert(0, TOOLS)
 from tcfreq_tools import find_tcfreq, missing_module_message, run_command  # noqa: E402
 
 COMMAND = "tcfreq-design"
+# A mistake in what the user gave (an argument, an answer the program refuses): one line, and this status.
+USER_ERROR = 2
 
 
 def checked(parse):
@@ -28,7 +35,7 @@ def checked(parse):
 
 
 def add_common(command, design):
-    """The arguments every command has, after its own."""
+    """The arguments every subcommand has, after its own."""
     command.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
                          help="folder with the answers, input.txt (default: the current folder)")
     command.add_argument("--grid", type=checked(grid_size), default=design.DEFAULT_GRID, metavar="N",
@@ -42,21 +49,35 @@ def add_common(command, design):
                               "terminal")
 
 
-def argument_parser():
-    from tcfreq_tools import design
-    parser = argparse.ArgumentParser(
-        prog=COMMAND,
-        description="Converged solves (tcfreq --converged) of the answers of RUN_DIR/input.txt, each in a folder "
-                    "OUT_DIR/grid-N/LABEL of its own; a folder whose finished solve matches its answers is reused. "
-                    "Answers are named by question number or by name: " + design.answer_names_text() + ". "
-                    "tcfreq is the one beside this command, or $TCFREQ_BINARY.")
-    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+# --- sweep ---
+
+def sweep_arguments(commands, design):
     sweep = commands.add_parser(
         "sweep", help="C and F with one answer swept over values",
-        description="C and F with one answer swept over values; writes OUT_DIR/sweep.csv and OUT_DIR/sweep.png "
-                    "(C and F against the value, the grid's scatter as a band).")
+        description="C and F with one answer swept over values; writes OUT_DIR/sweep-NAME.csv and "
+                    "OUT_DIR/sweep-NAME.png, named by the answer swept (C and F against the value, the grid's "
+                    "scatter as a band).")
     sweep.add_argument("values", type=checked(design.parse_sweep), metavar="NAME=FROM:TO:STEP",
                        help="the answer and its values: FROM:TO:STEP (TO included), or a list V1,V2,...")
+    return sweep
+
+
+def sweep(args, designer, out_dir, say):
+    from tcfreq_tools import design
+    name, values = args.values
+    result = design.run_sweep(designer, name, values)
+    for line in design.sweep_table(result):
+        say(line)
+    csv_path, png_path = (os.path.join(out_dir, f"sweep-{result.name}.{kind}") for kind in ("csv", "png"))
+    design.write_sweep_csv(csv_path, result)
+    design.draw_sweep(png_path, result, f"{result.name} swept, the answers of {designer.answers.source}, "
+                                        f"converged at grid size {args.grid}")
+    say(f" wrote {csv_path} and {os.path.basename(png_path)}")
+
+
+# --- target ---
+
+def target_arguments(commands, design):
     target = commands.add_parser(
         "target", help="the value of an answer that gives a frequency",
         description="The value of one answer, inside a range, that gives the frequency: bracketed by the range's "
@@ -66,19 +87,63 @@ def argument_parser():
     target.add_argument("frequency", type=checked(frequency), metavar="FREQUENCY", help="in Hz")
     target.add_argument("--vary", type=checked(design.parse_range), required=True, metavar="NAME=LOW:HIGH",
                         help="the answer to vary and its range")
-    parts = commands.add_parser(
+    return target
+
+
+def target(args, designer, out_dir, say):
+    from tcfreq_tools import design
+    name, low, high = args.vary
+    result = design.run_target(designer, args.frequency, name, low, high)
+    why = result.note or "the search stops within a tenth of the grid's scatter of F"
+    say(f" {len(result.steps)} solves; F within {result.tolerance:.2f} Hz of the target: {why}")
+    say(f" the grid's scatter of F, +-{design.freq_band(result.reached):.2f} Hz (about 95 %), moves the "
+        f"value by +-{result.uncertainty:.3g} {result.unit}")
+    say(result.final_line())
+
+
+# --- parts ---
+
+def parts_arguments(commands, design):
+    return commands.add_parser(
         "parts", help="what the terminals add and what the primary changes",
         description="C and F as answered, without the terminals (the coil answered bare, in the same room) and "
                     "without the primary and strike rail, and the differences in pF, Hz and percent.")
-    for command in (sweep, target, parts):
+
+
+def parts(args, designer, out_dir, say):
+    from tcfreq_tools import design
+    for line in design.run_parts(designer).lines():
+        say(line)
+
+
+# The subcommands in the order of --help: (name, add its parser, run it).
+SUBCOMMANDS = (
+    ("sweep", sweep_arguments, sweep),
+    ("target", target_arguments, target),
+    ("parts", parts_arguments, parts),
+)
+
+
+def argument_parser():
+    from tcfreq_tools import design
+    parser = argparse.ArgumentParser(
+        prog=COMMAND,
+        description="Converged solves (tcfreq --converged) of the answers of RUN_DIR/input.txt, each in a folder "
+                    "OUT_DIR/grid-N/LABEL of its own; a folder whose finished solve matches its answers is reused. "
+                    "Answers are named by question number or by the names of the README's table, which tcfreq "
+                    "gives. tcfreq is the one beside this command, or $TCFREQ_BINARY.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    for _, add_arguments, run_it in SUBCOMMANDS:
+        command = add_arguments(commands, design)
         add_common(command, design)
+        command.set_defaults(run=run_it)
     return parser
 
 
 def grid_size(text):
-    from tcfreq_tools.study import LARGEST_GRID, SMALLEST_GRID
-    if not text.isdigit() or not SMALLEST_GRID <= int(text) <= LARGEST_GRID:
-        raise ValueError(f"'{text}' is not a whole grid size from {SMALLEST_GRID} to {LARGEST_GRID}")
+    """A whole number; the program says which grid sizes it accepts when the answers are checked."""
+    if not text.isdigit() or not int(text) > 0:
+        raise ValueError(f"'{text}' is not a whole grid size")
     return int(text)
 
 
@@ -90,48 +155,25 @@ def frequency(text):
     return value
 
 
-def read_answers(args):
+def read_answers(args, tcfreq):
     """The answers: RUN_DIR/input.txt, or the file --answers names (an input.txt or a summary)."""
-    from tcfreq_tools import answers, summary
-    path = args.answers or os.path.join(args.run_dir, "input.txt")
-    found = answers.read_answer_file(path)
-    if found.data.lstrip()[:1] == b"{":
-        return answers.from_summary(summary.read_summary(path), path)
-    if not args.answers and not found.answer_lines():
-        raise answers.AnswerError(f"{path}: holds no answer line, only comments")
-    return found
+    from tcfreq_tools import answers
+    if args.answers:
+        return answers.answers_of_file(tcfreq, args.answers)
+    return answers.answers_of_folder(tcfreq, args.run_dir)
 
 
 def run(args, say):
     from tcfreq_tools import design
     out_dir = args.out_dir or os.path.join(args.run_dir, "design")
-    answers = read_answers(args)
-    answers.questions()
     tcfreq = find_tcfreq(sys.argv[0])
+    answers = read_answers(args, tcfreq)
     os.makedirs(out_dir, exist_ok=True)
     default = f" (the default: {design.DEFAULT_GRID_REASON})" if args.grid == design.DEFAULT_GRID else ""
-    say(f" tcfreq --converged at grid size {args.grid}{default}, answers from {answers.source}, in {out_dir}")
     designer = design.Designer(tcfreq, answers, args.grid, out_dir, say)
-    if args.command == "sweep":
-        name, values = args.values
-        sweep = design.run_sweep(designer, name, values)
-        for line in design.sweep_table(sweep):
-            say(line)
-        design.write_sweep_csv(os.path.join(out_dir, "sweep.csv"), sweep)
-        design.draw_sweep(os.path.join(out_dir, "sweep.png"), sweep,
-                          f"{sweep.name} swept, the answers of {answers.source}, converged at grid size {args.grid}")
-        say(f" wrote {os.path.join(out_dir, 'sweep.csv')} and sweep.png")
-    elif args.command == "target":
-        name, low, high = args.vary
-        result = design.run_target(designer, args.frequency, name, low, high)
-        why = result.note or "the search stops within a tenth of the grid's scatter of F"
-        say(f" {len(result.steps)} solves; F within {result.tolerance:.2f} Hz of the target: {why}")
-        say(f" the grid's scatter of F, +-{design.freq_band(result.reached):.2f} Hz (about 95 %), moves the "
-            f"value by +-{result.uncertainty:.3g} {result.unit}")
-        say(result.final_line())
-    else:
-        for line in design.run_parts(designer).lines():
-            say(line)
+    designer.heading = (f" tcfreq --converged at grid size {args.grid}{default}, answers from {answers.source}, "
+                        f"in {out_dir}")
+    args.run(args, designer, out_dir, say)
 
 
 def main(argv=None):
@@ -139,6 +181,7 @@ def main(argv=None):
     if message:
         print(message, file=sys.stderr)
         return 1
+    from tcfreq_tools.answers import AnswerError
     from tcfreq_tools.design import DesignError
     from tcfreq_tools.results import ResultError
     parser = argument_parser()
@@ -150,6 +193,9 @@ def main(argv=None):
         parser.error(f"unrecognized arguments: {' '.join(rest)}")
     try:
         run(args, lambda line: print(line, flush=True))
+    except AnswerError as e:
+        print(f"{COMMAND}: {e}", file=sys.stderr)
+        return USER_ERROR
     except (DesignError, ResultError, FileNotFoundError) as e:
         print(f"{COMMAND}: {e}", file=sys.stderr)
         return 1

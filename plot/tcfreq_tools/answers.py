@@ -1,51 +1,39 @@
-"""The answers of an input.txt by name or question number: read one, change one, keep every other byte.
+"""The answers of a coil as the program accepted them, by name or question number, and changed copies of them.
 
-An input.txt holds one answer per line in the order of the questions, then the answer to the confirmation; a line
-whose first character is '*' is a comment and may stand anywhere. Only the number at the start of a line counts
-(leading blanks skipped; `12.5 inches` is 12.5). A bare coil (question 3 answered 1) is not asked questions 16 to
-21, so its file has no lines for them: its top voltage is the sixteenth answer line. The file is taken as the
-answers of one dialogue cycle, each answer accepted as it stands: answers that the dialogue would refuse are refused
-here instead (check_answers), before a solve.
+The program is the only reader of input.txt: `tcfreq --answers FILE` runs its dialogue (every check and re-ask) and
+writes FILE, the answers it accepted, each with its name, its unit, the range it accepts and the line it came from
+(docs/answers.md). A tool takes the answers from there, changes one by name, writes the changed set as a plain
+input.txt (one accepted answer a line, then the confirmation) and has the program check that file the same way, so
+that a value the dialogue would refuse is refused by the dialogue itself, in its words.
 """
 
+import json
 import math
-import re
-from dataclasses import dataclass
+import os
+import struct
+import subprocess
+import tempfile
+from dataclasses import dataclass, replace
 
 from .results import ResultError
-from .summary import ANSWER_NAMES, TERMINAL_NAMES
 
-# The number a line starts with, as the dialogue's scan takes it: blanks, a sign, digits with a decimal point,
-# an exponent.
-NUMBER = re.compile(rb"[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)")
-
-TERMINATED, BARE = 2, 1
-FIRST_TERMINAL, LAST_TERMINAL = 16, 21
-VOLTAGE = 22
+ANSWERS_FILE = "answers.json"
+# The confirmation that ends a plain input.txt.
+CONFIRMED = "1"
 
 
 class AnswerError(ResultError):
-    """An answer that cannot be found, read or changed; the message names the file, the line or the name."""
+    """Answers that the program refuses, or an answer that cannot be named or changed; the message names the
+    value and what is accepted. A mistake of the user's."""
 
 
-def question_number(key):
-    """The question a name ("terminal-height") or a number ("16", 16) stands for, 1 to 22."""
-    text = str(key).strip()
-    if text.isdigit() and 1 <= int(text) <= len(ANSWER_NAMES):
-        return int(text)
-    if text in ANSWER_NAMES:
-        return ANSWER_NAMES.index(text) + 1
-    raise AnswerError(f"'{key}' names no answer: give a question number 1 to {len(ANSWER_NAMES)} or one of "
-                      + ", ".join(ANSWER_NAMES))
-
-
-def answer_name(key):
-    return ANSWER_NAMES[question_number(key) - 1]
+class ProgramError(ResultError):
+    """The program could not be asked (missing, killed, or its answers file unreadable)."""
 
 
 def format_value(value):
     """An answer as it is written into input.txt: whole numbers without a point, others with 9 significant digits,
-    which is more than a 32-bit float, the program's answer, holds."""
+    more than the program's 32-bit float holds."""
     if not math.isfinite(value):
         raise AnswerError(f"{value} is not a finite number")
     if value == int(value) and abs(value) < 1e15:
@@ -53,147 +41,186 @@ def format_value(value):
     return f"{value:.9g}"
 
 
-def with_number(line, value):
-    """A line of input.txt with the number it starts with replaced by value (a line without one gets the number
-    alone); its leading blanks, the text after the number and its line end stay."""
-    body = line.rstrip(b"\r\n")
-    ending = line[len(body):] or b"\n"
-    m = NUMBER.match(body)
-    text = format_value(value).encode()
-    return (body[:m.start(1)] + text + body[m.end(1):] if m else text) + ending
+def as_float32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
 
 
 @dataclass(frozen=True)
-class AnswerFile:
-    """The bytes of an input.txt; changed copies keep every byte but those of the answer changed."""
-    data: bytes
-    source: str = "input.txt"
+class Question:
+    """One question as the program asked it and the answer it accepted."""
+    number: int
+    name: str
+    value: float
+    unit: str  # "" for counts, choices and the voltage
+    accepted: str  # the accepted values in words
+    line: object  # the 1-based line of the answers that gave it, None for a kept value
+    terminated_only: bool  # not asked of a bare coil
 
-    def lines(self):
-        return self.data.splitlines(keepends=True)
 
-    def answer_lines(self):
-        """Indices (into lines()) of the lines that are not comments."""
-        return [i for i, line in enumerate(self.lines()) if not line.startswith(b"*")]
+@dataclass(frozen=True)
+class Answers:
+    """The answers of one coil in the order the program asks them; `record` is the program's whole answers file
+    (cells, cell size, layout) for these answers as they stand, None for a changed copy not yet checked."""
+    questions: tuple
+    source: str
+    unit: str  # the length unit's name, as in the summary ("inches")
+    record: object = None
+    changed: tuple = ()  # the questions changed since the program read them
 
-    def _number_at(self, index):
-        return NUMBER.match(self.lines()[index])
+    def names(self):
+        return [q.name for q in self.questions]
 
-    def is_bare(self):
-        at = self.answer_lines()
-        if len(at) < 3:
-            raise AnswerError(f"{self.source}: the answers end before question 3 (coil: 1 bare, 2 terminated)")
-        m = self._number_at(at[2])
-        value = float(m.group(1)) if m else None
-        if value not in (BARE, TERMINATED):
-            raise AnswerError(f"{self.source} line {at[2] + 1}: question 3 (coil) is answered "
-                              f"'{self.lines()[at[2]].strip().decode(errors='replace')}'; it must be 1 (bare) "
-                              "or 2 (terminated)")
-        return value == BARE
-
-    def questions(self):
-        """Question number -> index of its line, for every question this file answers; 0 for the confirmation."""
-        at = self.answer_lines()
-        asked = list(range(1, 16)) + ([] if self.is_bare() else list(range(FIRST_TERMINAL, LAST_TERMINAL + 1)))
-        asked += [VOLTAGE, 0]
-        return {q: i for q, i in zip(asked, at)}
-
-    def line_of(self, key):
-        """Index of the line that answers the question named by key."""
-        q = question_number(key)
-        where = self.questions()
-        if q not in where:
-            if FIRST_TERMINAL <= q <= LAST_TERMINAL and self.is_bare():
-                raise AnswerError(f"{self.source}: a bare coil has no answer {ANSWER_NAMES[q - 1]} (question {q}); "
-                                  "its file has no lines for questions 16 to 21")
-            raise AnswerError(f"{self.source}: the answers end before question {q} ({ANSWER_NAMES[q - 1]})")
-        return where[q]
+    def find(self, key):
+        """The question a name ("terminal-height") or a question number ("16", 16) stands for."""
+        text = str(key).strip()
+        for q in self.questions:
+            if text == q.name or text == str(q.number):
+                return q
+        raise AnswerError(f"'{key}' names no answer of {self.source}: give a question number or one of "
+                          + ", ".join(self.names()))
 
     def value(self, key):
-        """The answer as the dialogue reads it: the number at the start of its line; None for a line without one
-        (which the dialogue takes as the value the answer had before, 0 the first time)."""
-        m = self._number_at(self.line_of(key))
-        return float(m.group(1)) if m else None
+        return self.find(key).value
 
     def values(self):
-        """Every answer of the file by name, None where its line holds no number."""
-        return {ANSWER_NAMES[q - 1]: self.value(q) for q in self.questions() if q}
+        return {q.name: q.value for q in self.questions}
+
+    def is_bare(self):
+        return not any(q.terminated_only for q in self.questions)
 
     def with_answer(self, key, value):
-        """A copy with one answer changed. The coil may be turned bare (its six terminal lines go, the comments
-        between them stay); the other way needs terminal answers this file does not hold, and is refused."""
-        q = question_number(key)
-        lines = self.lines()
-        if q == 3 and value not in (BARE, TERMINATED):
-            raise AnswerError(f"the coil (question 3) is 1 (bare) or 2 (terminated), not {format_value(value)}")
-        if q == 3 and value == TERMINATED and self.is_bare():
-            raise AnswerError(f"{self.source}: a bare coil cannot be answered terminated without its terminals' "
-                              "six answers; write them into input.txt")
-        if q == 3 and value == BARE and not self.is_bare():
-            where = self.questions()
-            gone = {where[t] for t in range(FIRST_TERMINAL, LAST_TERMINAL + 1)}
-            lines = [line for i, line in enumerate(lines) if i not in gone]
-        index = self.line_of(q)
-        lines[index] = with_number(lines[index], value)
-        return AnswerFile(b"".join(lines), self.source)
+        """A copy with one answer changed, unchecked. The coil may be turned bare (its terminal questions go); the
+        other way needs terminal answers these answers do not hold, and is refused."""
+        q = self.find(key)
+        questions = [replace(other, value=value, line=None) if other is q else other for other in self.questions]
+        if q.name == "coil" and value != q.value:
+            if self.is_bare():
+                raise AnswerError(f"coil={format_value(value)}: {self.source} answers a bare coil, and holds no "
+                                  "terminal answers for a terminated one; write them into input.txt")
+            questions = [other for other in questions if not other.terminated_only]
+        changed = tuple(c for c in self.changed if c.name != q.name) + (replace(q, value=value, line=None),)
+        return Answers(tuple(questions), self.source, self.unit, None, changed)
+
+    def changes_text(self):
+        """The answers changed, with what the program accepts of each."""
+        return "; ".join(f"{q.name}={format_value(q.value)} (it accepts {q.accepted})" for q in self.changed)
+
+    def plain(self):
+        """The answers as a plain input.txt: one answer a line, in the order asked, then the confirmation."""
+        return ("\n".join([format_value(q.value) for q in self.questions] + [CONFIRMED]) + "\n").encode()
 
 
-def read_answer_file(path):
+def questions_of(record, path):
+    try:
+        return tuple(Question(int(q["number"]), str(q["name"]), float(q["value"]), str(q["unit"]),
+                              str(q["accepted"]), q.get("line"), bool(q.get("terminated_only", False)))
+                     for q in record["questions"])
+    except (KeyError, TypeError, ValueError) as e:
+        raise ProgramError(f"{path}: not an answers file of tcfreq --answers ({e!r})") from None
+
+
+def program_message(done):
+    """What the program said about refusing: its own line on standard error, and the last console line (the
+    dialogue's refusals print there)."""
+    err = [line.strip() for line in done.stderr.decode(errors="replace").splitlines() if line.strip()]
+    out = [line.strip() for line in done.stdout.decode(errors="replace").splitlines() if line.strip()]
+    said = next((line for line in reversed(err) if line.startswith("tcfreq:")), err[-1] if err else "")
+    if out and (not said or "above" in said):
+        said += f" [its last console line: {out[-1]}]"
+    return said or f"exit status {done.returncode}"
+
+
+def ask_program(tcfreq, folder):
+    """The answers file of `tcfreq --answers` run in folder (which holds the input.txt to read), as a dict; a
+    refusal raises AnswerError with the program's words."""
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, ANSWERS_FILE)
+        try:
+            done = subprocess.run([tcfreq, "--answers", path], cwd=folder, stdin=subprocess.DEVNULL,
+                                  capture_output=True, start_new_session=True)
+        except OSError as e:
+            raise ProgramError(f"cannot run {tcfreq}: {e.strerror}") from None
+        if done.returncode < 0:
+            raise ProgramError(f"tcfreq --answers ended by signal {-done.returncode}")
+        if done.returncode != 0 or not os.path.exists(path):
+            raise AnswerError(program_message(done))
+        try:
+            with open(path, encoding="utf-8") as f:
+                record = json.load(f)
+        except (OSError, ValueError) as e:
+            raise ProgramError(f"tcfreq --answers wrote an unreadable {ANSWERS_FILE}: {e}") from None
+    if not isinstance(record, dict) or record.get("program") != "tcfreq":
+        raise ProgramError(f"tcfreq --answers wrote no answers file of tcfreq")
+    return record
+
+
+def answers_of(record, source):
+    return Answers(questions_of(record, source), source, str(record.get("unit", "")), record)
+
+
+def answers_of_folder(tcfreq, run_dir):
+    """The answers of RUN_DIR/input.txt, as the program reads them."""
+    path = os.path.join(run_dir, "input.txt")
+    if not os.path.isfile(path):
+        raise AnswerError(f"{path}: no such file; give the folder that holds the answers, input.txt")
+    return answers_of(ask_program(tcfreq, run_dir), path)
+
+
+def answers_of_bytes(tcfreq, data, source, folder=None):
+    """The answers of these bytes of an input.txt, as the program reads them, in folder (a scratch folder when
+    None), where they are written as input.txt."""
+    if folder is None:
+        with tempfile.TemporaryDirectory() as scratch:
+            return answers_of_bytes(tcfreq, data, source, scratch)
+    with open(os.path.join(folder, "input.txt"), "wb") as f:
+        f.write(data)
+    return answers_of(ask_program(tcfreq, folder), source)
+
+
+def answers_of_file(tcfreq, path):
+    """The answers of an input.txt anywhere, or of the summary file of a finished run (tcfreq --summary), whose
+    answers object holds every answer as given, in the order asked."""
     try:
         with open(path, "rb") as f:
-            return AnswerFile(f.read(), path)
+            data = f.read()
     except FileNotFoundError:
-        raise AnswerError(f"{path}: no such file") from None
+        raise AnswerError(f"{path}: no such file; give an input.txt or the summary file of a run") from None
     except OSError as e:
         raise AnswerError(f"{path}: cannot read it: {e.strerror}") from None
+    if data.lstrip()[:1] == b"{":
+        data = plain_of_summary(data, path)
+    return answers_of_bytes(tcfreq, data, path)
 
 
-def from_summary(summary, source="the summary"):
-    """The input.txt of a finished run from its summary file (tcfreq --summary): every answer as it was given,
-    each under a comment with its name, and the confirmation."""
-    given = summary.get("answers")
-    if not isinstance(given, dict):
-        raise AnswerError(f"{source}: holds no answers")
+def plain_of_summary(data, path):
     try:
-        bare = given["coil"] == BARE
-    except KeyError:
-        raise AnswerError(f"{source}: its answers lack the coil (question 3)") from None
-    text = [f"* the answers of the run that wrote {source}"]
-    for q, name in enumerate(ANSWER_NAMES, 1):
-        if bare and name in TERMINAL_NAMES:
-            continue
-        value = given.get(name)
-        if not isinstance(value, (int, float)) or isinstance(value, bool):
-            raise AnswerError(f"{source}: its answers lack {name} (question {q})")
-        text += [f"* {q} {name}", format_value(value)]
-    text += ["* confirmed", "1"]
-    return AnswerFile(("\n".join(text) + "\n").encode(), source)
+        given = json.loads(data).get("answers")
+    except (ValueError, AttributeError):
+        given = None
+    if not isinstance(given, dict) or not given:
+        raise AnswerError(f"{path}: holds no answers; give an input.txt or the summary file of a run")
+    for name, value in given.items():
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise AnswerError(f"{path}: its answer {name} is {value!r}, not a number")
+    return ("\n".join([format_value(v) for v in given.values()] + [CONFIRMED]) + "\n").encode()
 
 
-# What the dialogue accepts, by question: the lowest value and whether it is accepted itself. The walls must also
-# be at least half the ceiling's height away.
-ACCEPTED = {1: (100, True), 2: (1, True), 4: (0, False), 5: (0, False), 15: (0, False), 22: (1, True)}
-LARGEST = {1: 100000, 2: 5}
-
-
-def check_answers(answers):
-    """Refuses, with the reason, answers that the dialogue would refuse: in input.txt a refused answer makes the
-    dialogue read the next line as another attempt, and every later answer would land on the wrong question."""
-    values = answers.values()
-    for q in answers.questions():
-        if not q:
-            continue
-        name = ANSWER_NAMES[q - 1]
-        value = values[name]
-        if value is None:
-            raise AnswerError(f"{answers.source} line {answers.line_of(q) + 1}: {name} (question {q}) holds no "
-                              "number")
-        low, included = ACCEPTED.get(q, (0, True))
-        if value < low or (value == low and not included) or value > LARGEST.get(q, math.inf):
-            rule = f"{'at least' if included else 'above'} {low:g}"
-            if q in LARGEST:
-                rule += f" and at most {LARGEST[q]:g}"
-            raise AnswerError(f"{name} (question {q}) is {format_value(value)}; the dialogue accepts {rule}")
-    if values["ceiling"] > 2 * values["walls"]:
-        raise AnswerError(f"walls {format_value(values['walls'])} are closer than half the ceiling's height "
-                          f"({format_value(values['ceiling'])}); the dialogue refuses them")
+def checked(tcfreq, answers, folder=None, label=None):
+    """The answers as the program accepts them from their plain input.txt (written into folder): every answer on
+    its own line, none refused. A refused one makes the dialogue take the next line as another attempt, so the
+    program's answers differ from the ones written; the first that differs is named, with what it accepts."""
+    label = label or answers.source
+    data = answers.plain()
+    try:
+        found = answers_of_bytes(tcfreq, data, label, folder)
+    except AnswerError as e:
+        changes = f" with {answers.changes_text()}" if answers.changed else ""
+        raise AnswerError(f"{label}: tcfreq refuses the answers{changes}: {e}") from None
+    for line, (want, got) in enumerate(zip(answers.questions, found.questions), 1):
+        if want.name != got.name or as_float32(want.value) != as_float32(got.value) or got.line != line:
+            raise AnswerError(f"{label}: tcfreq refuses {want.name}={format_value(want.value)}: it accepts "
+                              f"{want.accepted}")
+    if len(found.questions) != len(answers.questions):
+        raise AnswerError(f"{label}: tcfreq asks {len(found.questions)} questions of these answers, not "
+                          f"{len(answers.questions)}")
+    return replace(found, source=answers.source)

@@ -1,13 +1,14 @@
 """Designing a coil with converged solves: an answer swept over values, the answer that gives a frequency, and what
 the terminals and the primary each change.
 
-Every solve is the convergence study's converged solve (study.solve_in) at one grid size in a folder of its own,
+Every solve is the convergence study's converged solve (solves.solve_in) at one grid size in a folder of its own,
 OUT_DIR/grid-N/LABEL, made and reused as the study makes and reuses its own (a finished solve whose answers match is
-taken as it is); its figures are those of its summary file.
+taken as it is); its answers are a plain input.txt that the program has checked, its figures those of its summary
+file.
 
 The grid's scatter. Each grid size rounds the answers to whole cells in its own way, so a converged figure wanders
 about the limit of an infinitely fine grid, by an amount that shrinks with the cell size. The tools take the
-scatter the convergence study assumes for a solve (study.assumed_scatter: measured on the worked example and on it
+scatter the convergence study assumes for a solve (solves.assumed_scatter: measured on the worked example and on it
 bare, in proportion to the cell over the secondary's radius); the frequency, which goes as 1 / sqrt(C), wanders half
 as much. They state twice that (about 95 %) as the band of a sweep and as the uncertainty of a target.
 """
@@ -15,12 +16,11 @@ as much. They state twice that (about 95 %) as the band of a sweep and as the un
 import csv
 import math
 import os
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 from . import study
-from .answers import AnswerError, answer_name, check_answers, format_value, question_number
-from .results import UNITS
-from .summary import ANSWER_NAMES
+from .answers import AnswerError, checked, format_value
+from .solves import SUMMARY, SolveError, assumed_scatter, is_reusable, solve_in, timing
 
 # The grid size whose single converged solve the convergence study finds near enough the limit.
 DEFAULT_GRID = study.SINGLE_SOLVE_GRID
@@ -42,7 +42,7 @@ class DesignError(Exception):
 
 def relative_scatter(solve):
     """One standard deviation of a converged solve's capacitance about its fine-grid limit, as a fraction of it."""
-    return study.assumed_scatter(solve) / solve.cap_pf
+    return assumed_scatter(solve) / solve.cap_pf
 
 
 def cap_band(solve):
@@ -62,53 +62,60 @@ class Designer:
 
     def __init__(self, tcfreq, answers, grid, out_dir, say=print):
         self.tcfreq = tcfreq
-        self.answers = answers.with_answer("grid-size", grid)
+        # The grid size is the designer's own, not a change to name when the program refuses a variant.
+        self.answers = replace(answers.with_answer("grid-size", grid), changed=())
         self.grid = grid
         self.folder = os.path.join(out_dir, f"grid-{grid}")
         self.say = say
         self.solves = 0
+        self.heading = None  # said before the first solve
+
 
     def solve(self, answers, label):
-        """The converged solve (study.Solve) of these answers (the grid size already set), in the folder named
-        label."""
-        try:
-            check_answers(answers)
-        except AnswerError as e:
-            raise DesignError(f"{label}: {e}") from None
+        """The converged solve (solves.Solve) of these answers (answers.Answers, the grid size already set), in the
+        folder named label; answers the program refuses raise AnswerError."""
         folder = os.path.join(self.folder, label)
+        if self.heading:
+            self.say(self.heading)
+            self.heading = None
         try:
-            solve = study.solve_in(self.tcfreq, True, folder, answers.data, self.grid)
-        except study.StudyError as e:
+            solve = solve_in(self.tcfreq, True, folder, answers, label)
+        except SolveError as e:
             raise DesignError(f"{label}: {e}") from None
         if not solve.freq > 0:
-            raise DesignError(f"{label}: {os.path.join(folder, study.SUMMARY)} gives F={solve.freq} Hz; the "
+            raise DesignError(f"{label}: {os.path.join(folder, SUMMARY)} gives F={solve.freq} Hz; the "
                               "arrangement has no figures to design with")
         self.solves += 1
-        self.say(f" [{self.solves}] {label}: {figures_text(solve)}, {study.timing(solve)}")
+        self.say(f" [{self.solves}] {label}: {figures_text(solve)}, {timing(solve)}")
         return solve
 
+    def check(self, answers, label):
+        """Refuses answers that the program refuses (AnswerError), without a solve; a reusable solve of them has
+        been checked before."""
+        if not is_reusable(os.path.join(self.folder, label), True, answers):
+            checked(self.tcfreq, answers, label=label)
+
     def solve_value(self, key, value):
-        name = answer_name(key)
+        name = self.answers.find(key).name
         return self.solve(self.answers.with_answer(name, value), f"{name}={format_value(value)}")
 
 
 def variable(key, answers):
-    """The name of an answer that may be varied, checked against the file."""
-    name = answer_name(key)
+    """The name of an answer that may be varied, as the program names it."""
+    name = answers.find(key).name
     if name in NOT_VARIED:
-        raise DesignError(f"{name} is not varied here: " + {
+        raise AnswerError(f"{name} is not varied here: " + {
             "grid-size": "--grid sets it, and tcfreq-converge studies it",
             "unit": "a new unit changes the meaning of every length",
             "coil": "`parts` compares the coil with and without its terminals"}[name])
-    answers.line_of(name)
     return name
 
 
 def parse_assignment(text):
+    """NAME=VALUES -> (name, values); the name is checked against the answers' names once they are read."""
     name, sep, values = text.partition("=")
     if not sep or not name.strip() or not values.strip():
         raise ValueError(f"'{text}' is not NAME=VALUES")
-    question_number(name.strip())
     return name.strip(), values.strip()
 
 
@@ -159,18 +166,10 @@ def parse_range(text):
     return name, low, high
 
 
-def unit_name(answers):
-    unit = int(answers.value("unit") or 0)
-    return UNITS[unit - 1][1] if 1 <= unit <= len(UNITS) else "unit"
-
-
 def value_unit(name, answers):
-    """The unit an answer is given in: lengths in the answers' unit."""
-    if name == "inductance":
-        return "mH"
-    if name == "voltage":
-        return "V"
-    return unit_name(answers)
+    """The unit an answer is given in, as the program states it ("" for counts and the voltage, which is in units
+    of the top voltage)."""
+    return answers.find(name).unit
 
 
 # --- sweep ---
@@ -180,17 +179,20 @@ class Sweep:
     name: str
     unit: str
     grid: int
-    points: list  # (value, study.Solve)
+    points: list  # (value, solves.Solve)
 
 
 def run_sweep(designer, name, values):
     name = variable(name, designer.answers)
+    # Every value checked by the program before the first solve.
+    for v in values:
+        designer.check(designer.answers.with_answer(name, v), f"{name}={format_value(v)}")
     points = [(v, designer.solve_value(name, v)) for v in values]
     return Sweep(name, value_unit(name, designer.answers), designer.grid, points)
 
 
 def sweep_table(sweep):
-    head = f"{sweep.name} ({sweep.unit})"
+    head = with_unit(sweep.name, sweep.unit)
     width = max(len(head), *(len(format_value(v)) for v, _ in sweep.points))
     lines = [f" {head:>{width}}  {'C (pF)':>10}  {'F (Hz)':>11}"]
     for v, s in sweep.points:
@@ -201,7 +203,7 @@ def sweep_table(sweep):
 def write_sweep_csv(path, sweep):
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
-        out.writerow([f"{sweep.name}_{sweep.unit}", "C_pF", "C_band_pF", "F_Hz", "F_band_Hz", "grid_size", "seconds",
+        out.writerow([f"{sweep.name}_{sweep.unit}" if sweep.unit else sweep.name, "C_pF", "C_band_pF", "F_Hz", "F_band_Hz", "grid_size", "seconds",
                       "reused", "folder"])
         for v, s in sweep.points:
             out.writerow([format_value(v), f"{s.cap_pf:.5f}", f"{cap_band(s):.5f}", f"{s.freq:.2f}",
@@ -229,9 +231,13 @@ def draw_sweep(path, sweep, title):
         ax.set_ylabel(label)
         ax.grid(True, alpha=0.3)
         ax.legend(loc="best", fontsize=9)
-    bottom.set_xlabel(f"{sweep.name} ({sweep.unit})")
+    bottom.set_xlabel(with_unit(sweep.name, sweep.unit))
     top.set_title(title, fontsize=11)
     fig.savefig(path, dpi=100)
+
+
+def with_unit(name, unit):
+    return f"{name} ({unit})" if unit else name
 
 
 # --- target ---
@@ -243,9 +249,9 @@ class Target:
     frequency: float
     value: float
     uncertainty: float
-    reached: object  # study.Solve
+    reached: object  # solves.Solve
     tolerance: float  # Hz: F is this close to the target, or closer
-    steps: list  # (value, study.Solve) in the order solved
+    steps: list  # (value, solves.Solve) in the order solved
     note: str = ""  # where F steps across the target, if the search ended at such a step
 
     def final_line(self):
@@ -343,7 +349,7 @@ def finish(designer, name, frequency, value, tolerance, solved, low, high, note=
 
 @dataclass
 class Parts:
-    answered: object  # study.Solve, as are the others
+    answered: object  # solves.Solve, as are the others
     bare: object
     no_primary: object
     was_bare: bool
@@ -391,6 +397,3 @@ def run_parts(designer):
     no_primary = designer.solve(without_primary(answers), "without-primary-and-rail")
     return Parts(answered, bare, no_primary, was_bare)
 
-
-def answer_names_text():
-    return ", ".join(f"{q} {name}" for q, name in enumerate(ANSWER_NAMES, 1))

@@ -1,11 +1,12 @@
-"""A stand-in for `tcfreq --converged --summary FILE --no-wait`, for the tools' tests: it reads input.txt like the
-program, writes the header of output.txt as the program does, pass lines whose capacitance follows a known formula
+"""A stand-in for `tcfreq --converged --summary FILE --no-wait` and `tcfreq --answers FILE`, for the tools' tests:
+it reads input.txt like the program (comments, re-asked refusals) and writes its answers file with the layout, writes the header of output.txt as the program does, pass lines whose capacitance follows a known formula
 of the cell size (capacitance() below; the tests take it from here, with the cell size of the summary), with the
 program's own scale, and the run summary as the program does. It refuses like the program.
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
 FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line; FAKE_TCFREQ_SLOPES, pF per
-unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer). --no-wait and
+unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer); FAKE_TCFREQ_CURVES,
+pF per square unit, added times the answer's square, for a curved one. --no-wait and
 --summary FILE as the program has them (the summary's charges are made up: all on the winding but the terminals'
 share, FAKE_TERMINAL_SHARE).
 """
@@ -26,10 +27,6 @@ FAKE_SHORTFALL = 0.0003
 
 MULT = {1: 0.0393700787402, 2: 0.393700787402, 3: 1.0, 4: 12.0, 5: 39.3700787402}
 UNIT_NAMES = {1: "millimetres", 2: "centimetres", 3: "inches", 4: "feet", 5: "metres"}
-NAMES = ("grid-size", "unit", "coil", "ceiling", "walls", "primary-inner-height", "primary-inner-diameter",
-         "primary-outer-diameter", "primary-outer-height", "rail-height", "rail-diameter", "secondary-base",
-         "secondary-diameter", "secondary-length", "inductance", "terminal-height", "terminal-cord",
-         "terminal-diameter", "terminal2-height", "terminal2-cord", "terminal2-diameter", "voltage")
 FAKE_TERMINAL_SHARE = 0.4
 NUMBER = re.compile(r"^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)")
 
@@ -48,38 +45,124 @@ def stop(message, console=""):
     sys.exit(1)
 
 
+# The stand-in's questions: (name, unit kind, low, low included, high, high included, rule, asked of a bare coil).
+# A test holds them to the program's own (tcfreq --answers).
+QUESTIONS = (
+    ("grid-size", "", 100, True, 100000, True, None, True), ("unit", "", 1, True, 5, True, None, True),
+    ("coil", "", 1, True, 2, True, None, True), ("ceiling", "length", 0, False, None, True, None, True),
+    ("walls", "length", None, True, None, True, "at-least-half-ceiling", True),
+    *((n, "length", 0, True, None, True, None, True) for n in (
+        "primary-inner-height", "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
+        "rail-height", "rail-diameter", "secondary-base", "secondary-diameter", "secondary-length")),
+    ("inductance", "mH", 0, False, None, True, None, True),
+    *((n, "length", 0, True, None, True, None, False) for n in (
+        "terminal-height", "terminal-cord", "terminal-diameter", "terminal2-height", "terminal2-cord",
+        "terminal2-diameter")),
+    ("voltage", "", 1, True, None, True, None, True),
+)
+SYMBOLS = {1: "mm", 2: "cm", 3: "in", 4: "ft", 5: "m"}
+
+
+def accepts(question, value, given):
+    name, _, low, low_in, high, high_in, rule, _ = question
+    if not math.isfinite(value):
+        return False
+    if name == "coil":
+        return value in (1, 2)
+    if rule:
+        return value > 0 and given["ceiling"] <= 2 * value
+    return ((low is None or value > low or (low_in and value == low))
+            and (high is None or value < high or (high_in and value == high)))
+
+
+def accepted_words(question):
+    name, _, low, low_in, high, _, rule, _ = question
+    if name == "coil":
+        return "1 (bare) or 2 (terminated)"
+    if rule:
+        return "above 0 and at least half the ceiling's height"
+    if high is not None:
+        return f"{low} to {high}"
+    return f"{'at least' if low_in else 'above'} {low}"
+
+
 def answers():
+    """The dialogue on input.txt: (values by name in the order asked, the line of each, the questions asked).
+    A line whose first character other than blanks is '*' is a comment; a line without a number keeps the
+    answer; a refused answer is asked again from the next line."""
     try:
         with open("input.txt") as f:
-            lines = [line for line in f.read().splitlines() if not line.startswith("*")]
+            lines = f.read().splitlines()
     except FileNotFoundError:
         stop("there is no input.txt in the working directory and no standard input to read the answers from")
-    values = []
-    for line in lines:
-        m = NUMBER.match(line)
-        values.append(float(m.group(1)) if m else None)
-    return values
+    numbered = iter([(no, line) for no, line in enumerate(lines, 1) if not line.lstrip(" \t").startswith("*")])
+    given, at, asked = {}, {}, []
+    for question in QUESTIONS:
+        name = question[0]
+        if not question[7] and given["coil"] == 1:
+            continue
+        value = 1.0 if name == "voltage" else 0.0
+        while True:
+            try:
+                no, line = next(numbered)
+            except StopIteration:
+                stop(f"the answers ended before the question about {name} was given an acceptable answer")
+            m = NUMBER.match(line)
+            value = float(m.group(1)) if m else value
+            if accepts(question, value, given):
+                break
+            if name == "grid-size":
+                stop("input.txt gives a grid size outside 100 to 100000; change its first answer line")
+            print(" refused")
+        given[name], at[name] = value, no
+        asked.append(question)
+    confirmed = next(numbered, (None, ""))[0]
+    return given, at, asked, confirmed
 
 
 def options(args):
-    """--converged, --no-wait and --summary FILE, in any order."""
-    converged = no_wait = False
-    summary = None
+    """--converged, --no-wait, --summary FILE and --answers FILE, in any order."""
+    chosen = {"converged": False, "no_wait": False, "summary": None, "answers": None}
     args = list(args)
     while args:
         arg = args.pop(0)
         if arg == "--converged":
-            converged = True
+            chosen["converged"] = True
         elif arg == "--no-wait":
-            no_wait = True
-        elif arg == "--summary" and args:
-            summary = args.pop(0)
+            chosen["no_wait"] = True
+        elif arg in ("--summary", "--answers") and args:
+            chosen[arg[2:]] = args.pop(0)
         else:
             stop(f"this stand-in does not know {arg}")
-    return converged, no_wait, summary
+    return chosen
 
 
-def write_summary(path, converged, given, bare, grid, unit, cells, acf, cap32, freq, sweeps):
+def write_json(path, record):
+    with open(path + ".tmp", "w") as f:
+        json.dump(record, f)
+    os.replace(path + ".tmp", path)
+
+
+def scaled(given):
+    """The stand-in's scale: cells per unit (the secondary's radius a whole number of cells), the room in cells,
+    and the layout of its conductors (the winding's column and a primary of one row), as the program's files hold
+    them."""
+    f32 = lambda v: float(np.float32(v))
+    first = math.sqrt(f32(given["grid-size"]) ** 2 / f32(given["ceiling"]) / f32(given["walls"]))
+    radius = f32(given["secondary-diameter"]) * first / 2
+    acf = math.floor(radius) * first / radius
+    cells = lambda length: math.floor(acf * f32(length) + 0.5)
+    wall, ceil = cells(given["walls"]), cells(given["ceiling"])
+    k, base = math.floor(radius), cells(given["secondary-base"])
+    winding = [[k, y] for y in range(base, base + cells(given["secondary-length"]) + 1) if y <= ceil]
+    inner, outer = cells(given["primary-inner-diameter"]) // 2, cells(given["primary-outer-diameter"]) // 2
+    primary = [[x, cells(given["primary-inner-height"])] for x in range(inner, min(outer, wall) + 1)]
+    layout = {"conductors": {"winding": winding, "terminals": [], "leads": [], "primary": primary,
+                             "strike-rail": []}, "gauss_ring": []}
+    return acf, {"wall": wall, "ceiling": ceil, "columns": wall + 4, "rows": ceil + 4}, layout
+
+
+def write_summary(path, converged, given, bare, grid, unit, cells, acf, cap32, freq, sweeps, layout):
     c = cap32 * 1e12
     terminals = 0.0 if bare else FAKE_TERMINAL_SHARE * c
     summary = {"program": "tcfreq", "version": "1.0.0", "solve": "converged" if converged else "run",
@@ -88,32 +171,42 @@ def write_summary(path, converged, given, bare, grid, unit, cells, acf, cap32, f
                "sweeps": sweeps[-1], "C_pF": float(f"{c:.9g}"), "F_Hz": freq,
                "last_change_percent": 0.0, "seconds": 0.01,
                "charge_pF": {"winding": c - terminals, "terminals": terminals, "primary": 0.0, "strike-rail": 0.0,
-                             "room": 0.0}}
-    with open(path + ".tmp", "w") as f:
-        json.dump(summary, f)
-    os.replace(path + ".tmp", path)
+                             "room": 0.0}, "layout": layout}
+    write_json(path, summary)
+
+
+def write_answers(path, given, at, asked, confirmed):
+    unit = int(given["unit"])
+    questions = []
+    for number, question in enumerate(QUESTIONS, 1):
+        if question not in asked:
+            continue
+        name, kind, low, low_in, high, high_in, rule, bare_too = question
+        entry = {"number": number, "name": name, "value": given[name],
+                 "unit": SYMBOLS[unit] if kind == "length" else kind, "low": low, "high": high,
+                 "low_inclusive": low_in, "high_inclusive": high_in, "accepted": accepted_words(question),
+                 "line": at[name], "terminated_only": not bare_too}
+        if rule:
+            entry["rule"] = rule
+        questions.append(entry)
+    acf, cells, layout = scaled(given)
+    write_json(path, {"program": "tcfreq", "version": "1.0.0", "source": "input.txt", "unit": UNIT_NAMES[unit],
+                      "answers": given, "questions": questions, "confirmation_line": confirmed, "cells": cells,
+                      "cell_size": 1 / acf, "layout": layout})
 
 
 def main():
-    converged, no_wait, summary = options(sys.argv[1:])
-    a = answers()
-    if len(a) < 16:
-        stop("the answers ended before the question about the inductance")
-    grid = a[0]
-    if grid is None or not 100 <= grid <= 100000:
-        stop("input.txt gives a grid size outside 100 to 100000; change its first answer line")
-    unit, bare_answer, ceiling, wall = int(a[1]), a[2], a[3], a[4]
-    if not ceiling > 0:
-        stop("the arrangement in input.txt cannot be computed; change input.txt as the message above says",
-             " The answers ask for a ceiling at no height at all.")
-    bare = bare_answer == 1
-    pri_h, pri_d0, pri_d, pri_h1, stri_h, stri_d, sec_b, sec_d, sec_l, ind = a[5:15]
-    terms = [sec_b + sec_l, 0, 0, sec_b + sec_l, 0, 0] if bare else a[15:21]
-
-    f32 = lambda v: float(np.float32(v))
-    first = math.sqrt(f32(grid) ** 2 / f32(ceiling) / f32(wall))
-    radius = f32(sec_d) * first / 2
-    acf = math.floor(radius) * first / radius
+    chosen = options(sys.argv[1:])
+    converged = chosen["converged"]
+    given, at, asked, confirmed = answers()
+    if chosen["answers"]:
+        write_answers(chosen["answers"], given, at, asked, confirmed)
+        return
+    grid, unit, ceiling, wall = given["grid-size"], int(given["unit"]), given["ceiling"], given["walls"]
+    bare = given["coil"] == 1
+    sec_b, sec_l, ind = given["secondary-base"], given["secondary-length"], given["inductance"]
+    top = sec_b + sec_l
+    acf, cells, layout = scaled(given)
     cell_inches = MULT[unit] / acf
 
     header = [" Tesla Coil Resonant Frequency Calculator", "  ", f" Grid Size = {grid:f}",
@@ -123,16 +216,22 @@ def main():
               "Secondary Base Height", "Secondary Diameter", "Secondary Length", "Secondary Inductance (mH)",
               "Terminal-1 Height (center)", "Terminal-1 Cord Diameter", "Terminal-1 C-C Diameter (toroid only)",
               "Terminal-2 Height (center)", "Terminal-2 Cord Diameter", "Terminal-2 C-C Diameter (toroid only)"]
-    values = [ceiling, wall, pri_h, pri_d0, pri_d, pri_h1, stri_h, stri_d, sec_b, sec_d, sec_l, ind] + terms
+    terminal = ["terminal-height", "terminal-cord", "terminal-diameter", "terminal2-height", "terminal2-cord",
+                "terminal2-diameter"]
+    values = [given[q[0]] for q in QUESTIONS[3:15]] + (
+        [top, 0, 0, top, 0, 0] if bare else [given[n] for n in terminal])
     for label, value in zip(labels, values):
         header.append(f" {label}{'' if label.endswith(')') and 'C-C' in label else ' '}= {value:f}")
     header += [" Top Voltage = 1.000000", " Pass     Ccalc (pF)          Change            Fcalc (Hz)"]
 
     cap = capacitance(cell_inches, grid, converged)
-    given = dict(zip([n for n in NAMES if not bare or not n.startswith("terminal")], a))
+    names = [q[0] for q in QUESTIONS]
     for item in filter(None, os.environ.get("FAKE_TCFREQ_SLOPES", "").split(",")):
         question, slope = item.split(":")
-        cap += float(slope) * (given.get(NAMES[int(question) - 1]) or 0)
+        cap += float(slope) * (given.get(names[int(question) - 1]) or 0)
+    for item in filter(None, os.environ.get("FAKE_TCFREQ_CURVES", "").split(",")):
+        question, curve = item.split(":")
+        cap += float(curve) * (given.get(names[int(question) - 1]) or 0) ** 2
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
     passes, sweep_counts = [], []
@@ -154,12 +253,10 @@ def main():
             if os.environ.get("FAKE_TCFREQ_FAIL_AT") == f"{grid:g}":
                 out.flush()
                 stop("cannot add the pass line to output.txt: No space left on device")
-    if summary:
-        wall, ceil = math.floor(acf * f32(wall) + 0.5), math.floor(acf * f32(ceiling) + 0.5)
-        given.setdefault("voltage", 1)
-        write_summary(summary, converged, given, bare, a[0], a[1], {"wall": wall, "ceiling": ceil,
-                      "columns": wall + 1, "rows": ceil + 1}, acf, float(c32), float(freq), sweep_counts)
-    if not no_wait:
+    if chosen["summary"]:
+        write_summary(chosen["summary"], converged, given, bare, grid, unit, cells, acf, float(c32), float(freq),
+                      sweep_counts, layout)
+    if not chosen["no_wait"]:
         print(" type any key and press return ?")
 
 

@@ -1,0 +1,154 @@
+"""One solve of a set of answers in a folder of its own: `tcfreq [--converged] --summary summary.json --no-wait`
+run there on the answers' plain input.txt, once the program has checked that file (tcfreq --answers), and read back
+from its summary; a finished solve of the same answers is reused (solve_record).
+
+Every figure of a solve comes from its summary, as the program made it: its cells and cell size, the capacitance,
+the frequency, the sweeps.
+"""
+
+import math
+import os
+import subprocess
+import time
+from dataclasses import dataclass
+
+from .answers import checked
+from .results import ResultError
+from .solve_record import SOLVE_RECORD, command_text, recorded_seconds, write_record
+from .summary import read_summary
+
+SUMMARY = "summary.json"
+RECORDED_FILES = ("input.txt", "output.txt", SUMMARY)
+
+# The scatter a single converged solve is taken to have about the fine-grid limit: the rounding of the answers to
+# whole cells moves C by about 4 % divided by the secondary's radius in cells (the default ladder of the study
+# measures 0.093 % for the worked example turned bare at 41 cells, grid size 1400, and 0.077 % for the worked
+# example).
+ROUNDING_PER_RADIUS_CELL = 0.04
+
+
+class SolveError(Exception):
+    """A solve that cannot be made or read; the message says which grid size and why."""
+
+
+@dataclass
+class Solve:
+    grid: int
+    folder: str
+    cells: tuple  # wall, ceiling
+    cell_size: float  # in the user's unit
+    sweeps: int
+    cap_pf: float
+    freq: float
+    seconds: float
+    reused: bool
+    summary: dict
+    plain: object = None  # the Solve of the plain run at this grid size, where it was made
+    same_as: int = None  # the grid size solved before with the same cells, where there is one
+
+
+def solve_options(converged):
+    return (["--converged"] if converged else []) + ["--summary", SUMMARY, "--no-wait"]
+
+
+def is_reusable(folder, converged, answers):
+    return recorded_seconds(folder, solve_options(converged), answers.plain(), RECORDED_FILES) is not None
+
+
+def tcfreq_message(grid, options, done):
+    """What tcfreq said about its failure: its own message, and the console line it points to."""
+    err = done.stderr.decode(errors="replace").strip().splitlines()
+    out = [line.strip() for line in done.stdout.decode(errors="replace").splitlines() if line.strip()]
+    status = (f"exit status {done.returncode}" if done.returncode >= 0 else f"signal {-done.returncode}")
+    said = next((line for line in reversed(err) if line.startswith("tcfreq:")), err[-1] if err else "")
+    text = f"grid size {grid}: {command_text(options)} failed ({status})"
+    if said:
+        text += f": {said}"
+    if out and (not said or "above" in said):
+        text += f" [its last console line: {out[-1]}]"
+    return text
+
+
+def run_solve(tcfreq, options, folder, grid):
+    started = time.monotonic()
+    try:
+        # --no-wait ends the run without its final prompt; a new session without a terminal as well.
+        done = subprocess.run([tcfreq] + options, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                              start_new_session=True)
+    except OSError as e:
+        raise SolveError(f"grid size {grid}: cannot run {tcfreq}: {e.strerror}") from None
+    if done.returncode != 0:
+        raise SolveError(tcfreq_message(grid, options, done))
+    return time.monotonic() - started
+
+
+def number(summary, path, key):
+    value = summary.get(key)
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
+        raise ResultError(f"{path}: '{key}' is {value!r}, not a finite number")
+    return value
+
+
+def read_solve(folder, grid, seconds, reused):
+    path = os.path.join(folder, SUMMARY)
+    try:
+        summary = read_summary(path)
+        cells = summary.get("cells") or {}
+        wall, ceiling = number(cells, path, "wall"), number(cells, path, "ceiling")
+        cap = number(summary, path, "C_pF")
+        solve = Solve(grid, folder, (int(wall), int(ceiling)), number(summary, path, "cell_size"),
+                      int(number(summary, path, "sweeps")), cap, number(summary, path, "F_Hz"), seconds, reused,
+                      summary)
+    except ResultError as e:
+        raise SolveError(f"grid size {grid}: {e}") from None
+    if not cap > 0:
+        raise SolveError(f"grid size {grid}: {path}: the capacitance {cap:g} pF cannot be fitted")
+    return solve
+
+
+def prepare(folder, grid):
+    try:
+        os.makedirs(folder, exist_ok=True)
+        for name in (SOLVE_RECORD, SUMMARY):
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+    except OSError as e:
+        raise SolveError(f"grid size {grid}: cannot prepare {folder}: {e.strerror}") from None
+
+
+def solve_in(tcfreq, converged, folder, answers, label=None):
+    """The solve of these answers (answers.Answers) in this folder: the finished one if it matches, else a new one
+    of their plain input.txt, once the program has accepted it as it stands."""
+    options = solve_options(converged)
+    grid = int(answers.value("grid-size"))
+    data = answers.plain()
+    seconds = recorded_seconds(folder, options, data, RECORDED_FILES)
+    if seconds is not None:
+        return read_solve(folder, grid, seconds, True)
+    prepare(folder, grid)
+    checked(tcfreq, answers, folder, label or f"grid size {grid}")
+    seconds = run_solve(tcfreq, options, folder, grid)
+    solve = read_solve(folder, grid, seconds, False)
+    write_record(folder, options, seconds, RECORDED_FILES)
+    return solve
+
+
+def assumed_scatter(solve):
+    """The scatter of the rounding a single solve is taken to have, pF: from the secondary's diameter in its
+    summary's answers and its cell size."""
+    diameter = solve.summary.get("answers", {}).get("secondary-diameter")
+    if isinstance(diameter, bool) or not isinstance(diameter, (int, float)) or not diameter > 0:
+        raise SolveError(f"{os.path.join(solve.folder, SUMMARY)}: its answers give the secondary-diameter as "
+                         f"{diameter!r}; the scatter of a solve needs it, a number above 0")
+    return ROUNDING_PER_RADIUS_CELL * solve.cap_pf / (diameter / 2 / solve.cell_size)
+
+
+def duration(seconds):
+    if seconds < 60:
+        return f"{seconds:.1f} s"
+    minutes, rest = divmod(round(seconds), 60)
+    return f"{minutes} min {rest:02d} s"
+
+
+def timing(solve):
+    return f"reused (solved in {duration(solve.seconds)})" if solve.reused else duration(solve.seconds)
