@@ -172,6 +172,7 @@ def answers_of_bytes(tcfreq, data, source, folder=None):
     if folder is None:
         with tempfile.TemporaryDirectory() as scratch:
             return answers_of_bytes(tcfreq, data, source, scratch)
+    os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "input.txt"), "wb") as f:
         f.write(data)
     return answers_of(ask_program(tcfreq, folder), source)

@@ -16,7 +16,7 @@ as much. They state twice that (about 95 %) as the band of a sweep and as the un
 import csv
 import math
 import os
-from dataclasses import dataclass, replace
+from dataclasses import dataclass
 
 from . import study
 from .answers import AnswerError, checked, format_value
@@ -62,8 +62,9 @@ class Designer:
 
     def __init__(self, tcfreq, answers, grid, out_dir, say=print):
         self.tcfreq = tcfreq
-        # The grid size is the designer's own, not a change to name when the program refuses a variant.
-        self.answers = replace(answers.with_answer("grid-size", grid), changed=())
+        # Checked once at this grid size; afterwards the grid size is not a change to name when the program
+        # refuses a variant.
+        self.answers = checked(tcfreq, answers.with_answer("grid-size", grid))
         self.grid = grid
         self.folder = os.path.join(out_dir, f"grid-{grid}")
         self.say = say

@@ -2,7 +2,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 import pytest
@@ -30,22 +29,12 @@ def worked_example_answers(changes=None, bare=False):
     return "\n".join(lines) + "\n"
 
 
-def tcfreq_has_summary(binary):
-    """Whether the program's --help names the options the tools use; a program without options would start its
-    dialogue, and in an empty folder with no input it stops at once."""
-    if not Path(binary).exists():
-        return False
-    with tempfile.TemporaryDirectory() as empty:
-        try:
-            done = subprocess.run([binary, "--help"], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
-                                  text=True, timeout=20, start_new_session=True)
-        except subprocess.TimeoutExpired:
-            return False
-    said = done.stdout + done.stderr
-    return all(option in said for option in ("--converged", "--summary", "--no-wait"))
-
-
-needs_summary = pytest.mark.skipif(not tcfreq_has_summary(REAL), reason="the built tcfreq has no --summary yet")
+@pytest.fixture(scope="session")
+def real_tcfreq():
+    """The built tcfreq: a test that needs it fails when it is missing, it is never skipped."""
+    if not Path(REAL).is_file() or not os.access(REAL, os.X_OK):
+        pytest.fail(f"{REAL} is missing: build tcfreq first or set TCFREQ_BINARY")
+    return REAL
 
 
 def plot_command():

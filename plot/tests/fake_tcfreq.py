@@ -5,8 +5,8 @@ program's own scale, and the run summary as the program does. It refuses like th
 
 Environment: FAKE_TCFREQ_LOG, a file that gets one line per run ("grid N", "grid N plain");
 FAKE_TCFREQ_FAIL_AT, a grid size at which the run fails after its first pass line; FAKE_TCFREQ_SLOPES, pF per
-unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer); FAKE_TCFREQ_CURVES,
-pF per square unit, added times the answer's square, for a curved one. --no-wait and
+unit of answers by question number ("18:0.5,16:-0.1"), added to C for a known C(answer); FAKE_TCFREQ_F, "question:F0:slope:curve",
+F itself as F0 + slope v + curve v^2 of that answer v, for a known F(answer). --no-wait and
 --summary FILE as the program has them (the summary's charges are made up: all on the winding but the terminals'
 share, FAKE_TERMINAL_SHARE).
 """
@@ -117,6 +117,9 @@ def answers():
         given[name], at[name] = value, no
         asked.append(question)
     confirmed = next(numbered, (None, ""))[0]
+    if given["secondary-base"] + given["secondary-length"] > given["ceiling"]:
+        stop("the arrangement in input.txt cannot be computed; change input.txt as the message above says",
+             " The secondary reaches through the ceiling.")
     return given, at, asked, confirmed
 
 
@@ -229,11 +232,15 @@ def main():
     for item in filter(None, os.environ.get("FAKE_TCFREQ_SLOPES", "").split(",")):
         question, slope = item.split(":")
         cap += float(slope) * (given.get(names[int(question) - 1]) or 0)
-    for item in filter(None, os.environ.get("FAKE_TCFREQ_CURVES", "").split(",")):
-        question, curve = item.split(":")
-        cap += float(curve) * (given.get(names[int(question) - 1]) or 0) ** 2
     lfac = np.float32(0.93213552) if bare else np.float32(1)
     inductance = np.float32(np.float32(ind) / np.float32(1000))
+    frequency = os.environ.get("FAKE_TCFREQ_F")
+    if frequency:
+        # F itself a known function of one answer: the C that gives it with the coil's inductance.
+        question, base, slope, curve = frequency.split(":")
+        v = given.get(names[int(question) - 1]) or 0
+        f = float(base) + float(slope) * v + float(curve) * v * v
+        cap = 1e12 / ((2 * math.pi * f) ** 2 * float(lfac) * float(inductance))
     passes, sweep_counts = [], []
     for sweeps, c in ((1000, cap * 0.9), (2000, cap * 0.999), (2417, cap)):
         c32 = np.float32(c * 1e-12)

@@ -11,11 +11,10 @@ import subprocess
 
 import pytest
 
-from conftest import REAL, WORKED_EXAMPLE, needs_summary, run_tool, worked_example_answers
-from tcfreq_tools import study
-from tcfreq_tools.answers import AnswerError, AnswerFile, check_answers, from_summary
+from conftest import REAL, run_tool, worked_example_answers
+from tcfreq_tools import solves, study
+from tcfreq_tools.answers import AnswerError, answers_of_folder, checked
 from tcfreq_tools.design import COVERAGE, parse_range, parse_sweep
-from tcfreq_tools.summary import ANSWER_NAMES, TERMINAL_NAMES
 
 TARGET_LINE = re.compile(r"^target: (\S+)=(\S+) \+- (\S+) gives F=(\d+\.\d\d) Hz$")
 FIGURES = r"C=(\d+\.\d{5}) pF  F=(\d+\.\d\d) Hz"
@@ -25,84 +24,91 @@ def run_design(*args, tcfreq, env=None):
     return run_tool("TCFREQ_DESIGN", "tcfreq_design.py", *args, tcfreq=tcfreq, env=env)
 
 
-# --- the answers by name ---
+# --- the answers, as the program reads them ---
 
-TERMINATED = (b"* a coil\r\n500 cells\r\n*\r\n3\r\n2\r\n96\r\n  60\r\n10\r\n8\r\n24\r\n14\r\n0\r\n0\r\n12\r\n4.5\r\n"
-              b"20\r\n25\r\n* terminals\r\n0\r\n4\r\n12\r\n0\r\n0\r\n0\r\n\r\n1")
-BARE = b"500\n3\n1\n96\n60\n10\n8\n24\n14\n0\n0\n12\n4.5\n20\n25\n* voltage\n2.5\n1\n"
-
-
-def answer_line_numbers(data):
-    return [i for i, line in enumerate(data.splitlines()) if not line.startswith(b"*")]
-
-
-@pytest.mark.parametrize("data", [TERMINATED, BARE], ids=["terminated", "bare"])
-def test_every_answer_name_changes_exactly_its_line(data):
-    answers = AnswerFile(data)
-    at = answer_line_numbers(data)
-    bare = data is BARE
-    names = [n for n in ANSWER_NAMES if not (bare and n in TERMINAL_NAMES)]
-    assert len(names) == len(at) - 1  # the confirmation has no name
-    assert answers.data == data
-    for k, name in enumerate(names):
-        if name == "coil":
-            continue  # changing the kind drops or needs the terminal lines: the test below
-        number = ANSWER_NAMES.index(name) + 1
-        for key in (name, number, str(number)):
-            changed = answers.with_answer(key, 7.25)
-            before, after = data.splitlines(keepends=True), changed.data.splitlines(keepends=True)
-            differ = [i for i, (x, y) in enumerate(zip(before, after)) if x != y]
-            assert len(before) == len(after) and differ == [at[k]], (name, key)
-            assert changed.value(name) == 7.25 and changed.values() == {**answers.values(), name: 7.25}
-            # The rest of the line, its blanks and its line end stay; the value is read back the same.
-            assert after[at[k]].replace(b"7.25", b"X") == re.sub(rb"\d+\.?\d*", b"X", before[at[k]], count=1) \
-                or before[at[k]].strip() == b""
-            assert AnswerFile(changed.data).with_answer(name, answers.value(name) or 0).values()[name] == \
-                (answers.value(name) or 0)
-    if bare:
-        assert answers.value("voltage") == 2.5
-        for name in TERMINAL_NAMES:
-            with pytest.raises(AnswerError, match="a bare coil has no answer"):
-                answers.with_answer(name, 1)
-    else:
-        assert answers.value("walls") == 60 and answers.value("voltage") is None  # an empty line
-        assert answers.with_answer("voltage", 3).data.endswith(b"0\r\n3\r\n1")
+# Ceiling 365.76 cm: walls of 100 cm are refused (closer than half the ceiling's height), and the next line's
+# 182.88 is the dialogue's next attempt; an indented comment is a comment.
+REFUSED_THEN_GOOD = """500
+2
+2
+365.76
+100
+182.88
+   * the primary
+25
+20
+60
+35
+0
+0
+30
+11
+50
+25
+0
+10
+30
+0
+0
+0
+1
+y
+"""
 
 
-def test_turning_the_coil_bare_drops_its_terminal_lines():
-    bare = AnswerFile(TERMINATED).with_answer("coil", 1)
-    lines = TERMINATED.splitlines(keepends=True)
-    at = answer_line_numbers(TERMINATED)
-    kept = [line for i, line in enumerate(lines) if i not in at[15:21]]
-    kept[at[2]] = b"1\r\n"
-    assert bare.data == b"".join(kept) and bare.is_bare()
-    with pytest.raises(AnswerError, match="without its terminals"):
+def program_answers(tcfreq, folder, text):
+    folder.mkdir(exist_ok=True)
+    (folder / "input.txt").write_text(text)
+    return answers_of_folder(str(tcfreq), str(folder))
+
+
+@pytest.mark.parametrize("program", ["stand-in", "tcfreq"])
+def test_the_answers_are_the_programs(program, fake_tcfreq, real_tcfreq, tmp_path):
+    tcfreq = fake_tcfreq if program == "stand-in" else real_tcfreq
+    answers = program_answers(tcfreq, tmp_path / "coil", REFUSED_THEN_GOOD)
+    assert answers.value("walls") == pytest.approx(182.88) and answers.find("walls").line == 6
+    assert answers.find("5") == answers.find("walls") and answers.value("primary-inner-height") == 25
+    assert answers.find("terminal-cord").unit == "cm" and answers.find("inductance").unit == "mH"
+    # A changed copy is a plain input.txt, one accepted answer a line, that the program reads back as it stands.
+    changed = answers.with_answer("terminal-cord", 12.5)
+    lines = changed.plain().decode().splitlines()
+    assert lines[4] == "182.88" and lines[answers.names().index("terminal-cord")] == "12.5" and lines[-1] == "1"
+    again = checked(str(tcfreq), changed, str(tmp_path / "check"))
+    assert again.values() == {**answers.values(), "terminal-cord": 12.5}
+    assert [q.line for q in again.questions] == list(range(1, len(again.questions) + 1))
+    # Turned bare: the terminal questions go.
+    bare = checked(str(tcfreq), answers.with_answer("coil", 1), str(tmp_path / "check"))
+    assert bare.is_bare() and "terminal-cord" not in bare.names() and bare.value("voltage") == 1
+    with pytest.raises(AnswerError, match="holds no terminal answers"):
         bare.with_answer("coil", 2)
-    with pytest.raises(AnswerError, match="names no answer"):
-        bare.with_answer("toroid", 1)
+    with pytest.raises(AnswerError, match="'toroid' names no answer .* one of grid-size, unit, coil"):
+        answers.with_answer("toroid", 1)
+    # A value the program refuses is named with what it accepts, in the program's words; walls exactly half the
+    # ceiling's height are accepted, a little less is not.
+    accepted = checked(str(tcfreq), answers.with_answer("walls", 182.88), str(tmp_path / "check"))
+    assert accepted.value("walls") == pytest.approx(182.88)
+    for name, value in (("walls", 182.87), ("ceiling", -1), ("terminal-cord", -1), ("voltage", 0.5)):
+        wrong = answers.with_answer(name, value)
+        with pytest.raises(AnswerError, match=f"{name}={value}.* accepts {re.escape(wrong.find(name).accepted)}"):
+            checked(str(tcfreq), wrong, str(tmp_path / "check"))
 
 
-def test_answers_read_back_from_a_summary():
-    summary = {"program": "tcfreq", "answers": dict(zip(ANSWER_NAMES, [500, 3, 2, 96, 60, 10, 8, 24, 14, 0, 0, 12,
-                                                                       4.5, 20, 25, 0, 4, 12.125, 0, 0, 0, 1]))}
-    answers = from_summary(summary)
-    assert answers.values() == summary["answers"]
-    assert AnswerFile(answers.data).values() == AnswerFile(WORKED_EXAMPLE.read_bytes()).with_answer(
-        "terminal-diameter", 12.125).values()
-    summary["answers"]["coil"] = 1
-    assert set(from_summary(summary).values()) == set(ANSWER_NAMES) - set(TERMINAL_NAMES)
-    del summary["answers"]["ceiling"]
-    with pytest.raises(AnswerError, match="lack ceiling"):
-        from_summary(summary)
-
-
-@pytest.mark.parametrize("name, value, said", [
-    ("grid-size", 99, "at least 100"), ("ceiling", 0, "above 0"), ("walls", 40, "closer than half"),
-    ("terminal-cord", -1, "at least 0"), ("voltage", 0.5, "at least 1"), ("unit", 6, "at most 5"),
-])
-def test_answers_the_dialogue_would_refuse(name, value, said):
-    with pytest.raises(AnswerError, match=said):
-        check_answers(AnswerFile(WORKED_EXAMPLE.read_bytes()).with_answer(name, value))
+def test_the_stand_ins_questions_are_the_programs(fake_tcfreq, real_tcfreq, tmp_path):
+    """The stand-in restates the program's questions for the tests: held to them here."""
+    said = {}
+    for name, program in (("stand-in", fake_tcfreq), ("tcfreq", real_tcfreq)):
+        folder = tmp_path / name
+        folder.mkdir()
+        (folder / "input.txt").write_text(REFUSED_THEN_GOOD)
+        done = subprocess.run([str(program), "--answers", "a.json"], cwd=folder, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=600)
+        assert done.returncode == 0, done.stderr
+        record = json.loads((folder / "a.json").read_text())
+        keys = ("number", "name", "value", "unit", "low", "high", "low_inclusive", "high_inclusive", "rule", "line",
+                "terminated_only")
+        said[name] = [{k: q.get(k) for k in keys} for q in record["questions"]]
+        said[name].append({k: record[k] for k in ("unit", "confirmation_line", "cells")})
+    assert said["stand-in"] == said["tcfreq"]
 
 
 def test_the_values_of_a_sweep_and_a_range():
@@ -110,9 +116,9 @@ def test_the_values_of_a_sweep_and_a_range():
     assert parse_sweep("16=0:0.3:0.1") == ("16", [0, 0.1, 0.2, 0.3])
     assert parse_sweep("terminal-cord=3,4.5,6") == ("terminal-cord", [3, 4.5, 6])
     assert parse_range("terminal-diameter=8:20") == ("terminal-diameter", 8, 20)
-    for bad in ("terminal-height=0:10:0", "terminal-height=10:0:1", "terminal-height=1,1", "height=1:2:1",
+    for bad in ("terminal-height=0:10:0", "terminal-height=10:0:1", "terminal-height=1,1",
                 "terminal-height", "terminal-height=0:1:2:3", "terminal-height=a,b"):
-        with pytest.raises((ValueError, AnswerError)):
+        with pytest.raises(ValueError):
             parse_sweep(bad)
     for bad in ("terminal-height=5:5", "terminal-height=1:2:3", "terminal-height=1:inf"):
         with pytest.raises(ValueError):
@@ -144,7 +150,7 @@ def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_p
     summary = json.loads((folder / "summary.json").read_text())
     assert f"{summary['F_Hz']:.2f}" == m.group(4) and summary["answers"]["terminal-diameter"] == value
     # The tolerance is a tenth of the grid's scatter of F (half that of C) that the study assumes for the solve.
-    scatter = study.assumed_scatter(study.read_solve(str(folder), 300, 0, True)) / summary["C_pF"]
+    scatter = solves.assumed_scatter(solves.read_solve(str(folder), 300, 0, True)) / summary["C_pF"]
     assert tolerance == pytest.approx(scatter / 2 * 220000 / 10, rel=0.05)
 
     # Run again: every solve reused, the same answer.
@@ -160,27 +166,46 @@ def test_target_finds_the_value_of_a_known_frequency(fake_tcfreq, run_dir, tmp_p
                      r"\d+\.\d\d to \d+\.\d\d Hz at its ends", done.stderr), done.stderr
 
 
+# The curves bend either way, so that the Illinois rule halves the distance of each end in turn.
+@pytest.mark.parametrize("curve, solves", [(0, 3), (-80, 6), (40, 5)], ids=["straight", "concave", "convex"])
+def test_the_target_search_takes_the_steps_of_a_secant(fake_tcfreq, run_dir, curve, solves):
+    """F a known function of the terminal's diameter: a straight line is hit by the first secant step after the
+    two ends; a curved one within a few, as the Illinois rule keeps both ends moving. A secant of the wrong sign,
+    or a halving dropped, takes more."""
+    env = {"FAKE_TCFREQ_F": f"18:300000:-3000:{curve}"}
+    done = run_design("target", "250000", "--vary", "terminal-diameter=2:26", run_dir, "--grid", 300,
+                      tcfreq=fake_tcfreq, env=env)
+    assert done.returncode == 0, done.stderr
+    progress = [line for line in done.stdout.splitlines() if line.startswith(" [")]
+    assert len(progress) == solves, progress
+    m = TARGET_LINE.match(done.stdout.splitlines()[-1])
+    assert abs(float(m.group(4)) - 250000) <= stated_tolerance(done.stdout)
+
+
 def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, run_dir, tmp_path):
     env = {"FAKE_TCFREQ_SLOPES": "16:0.1"}
     done = run_design("sweep", "terminal-height=30:40:5", run_dir, "--grid", 200, tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 0, done.stderr
     out = run_dir / "design"
-    with open(out / "sweep.csv", newline="") as table:
+    # Named by the answer swept: a second sweep in the same folder keeps the first one's files.
+    assert run_design("sweep", "terminal-cord=3,4", run_dir, "--grid", 200, tcfreq=fake_tcfreq).returncode == 0
+    assert (out / "sweep-terminal-cord.csv").exists()
+    with open(out / "sweep-terminal-height.csv", newline="") as table:
         rows = list(csv.DictReader(table))
     assert [r["terminal-height_in"] for r in rows] == ["30", "35", "40"]
     caps = [float(r["C_pF"]) for r in rows]
     # 0.1 pF per inch of terminal height: each step of 5 inches adds 0.5 pF.
     assert [b - a for a, b in zip(caps, caps[1:])] == pytest.approx([0.5, 0.5], abs=2e-5)
     for r in rows:
-        solve = study.read_solve(r["folder"], 200, 0, True)
+        solve = solves.read_solve(r["folder"], 200, 0, True)
         assert r["C_pF"] == f"{solve.cap_pf:.5f}" and r["F_Hz"] == f"{solve.freq:.2f}"
         # The band: twice the scatter the study assumes for the solve; F's is half C's.
-        scatter = study.assumed_scatter(solve) / solve.cap_pf
+        scatter = solves.assumed_scatter(solve) / solve.cap_pf
         assert 0 < scatter and float(r["C_band_pF"]) == pytest.approx(COVERAGE * scatter * solve.cap_pf, abs=1e-5)
         assert float(r["F_band_Hz"]) == pytest.approx(COVERAGE * scatter / 2 * solve.freq, abs=0.01)
     table = [line for line in done.stdout.splitlines() if re.match(r"^ +\d+ +\d+\.\d{5} +\d+\.\d\d$", line)]
     assert len(table) == 3
-    assert (out / "sweep.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert (out / "sweep-terminal-height.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
     # A run whose answers were typed: its summary is enough, and the same answers reuse the same folders.
     typed = tmp_path / "typed"
@@ -189,14 +214,21 @@ def test_sweep_writes_its_table_and_takes_answers_from_a_summary(fake_tcfreq, ru
     done = run_design("sweep", "terminal-height=30,35", typed, "--answers", summary, "--grid", 200, "-o",
                       tmp_path / "again", tcfreq=fake_tcfreq, env=env)
     assert done.returncode == 0, done.stderr
-    with open(tmp_path / "again" / "sweep.csv", newline="") as again:
+    with open(tmp_path / "again" / "sweep-terminal-height.csv", newline="") as again:
         assert [r["C_pF"] for r in csv.DictReader(again)] == [r["C_pF"] for r in rows[:2]]
 
+    # The user's mistakes: one line naming the value and what is accepted, status 2, and no solve for a sweep
+    # with a value the program refuses.
     for args, said in ((["sweep", "coil=1,2"], "coil is not varied"),
-                       (["sweep", "ceiling=96,-1"], "ceiling (question 4) is -1"),
+                       (["sweep", "toroid-height=1,2"], "'toroid-height' names no answer"),
+                       (["sweep", "ceiling=90,-1"], "ceiling=-1 (it accepts above 0)"),
+                       (["target", "1e5", "--vary", "walls=10:60"], "walls=10 (it accepts"),
+                       (["sweep", "terminal-height=1,2", "--grid", "99"], "grid-size=99 (it accepts 100 to"),
                        (["parts", "--answers", tmp_path / "none.txt"], "none.txt: no such file")):
-        done = run_design(*args, run_dir, tcfreq=fake_tcfreq)
-        assert done.returncode == 1 and said in done.stderr, done.stderr
+        done = run_design(*args, run_dir, "-o", tmp_path / "refused", tcfreq=fake_tcfreq)
+        assert done.returncode == 2 and said in done.stderr, (args, done.stderr)
+        assert len(done.stderr.splitlines()) == 1 and done.stderr.startswith("tcfreq-design: "), done.stderr
+        assert not (tmp_path / "refused" / "grid-1400" / "ceiling=90").exists()
 
 
 def test_parts_lines_on_the_stand_in(fake_tcfreq, run_dir):
@@ -225,8 +257,7 @@ def solve_by_hand(folder, text):
     return json.loads((folder / "s.json").read_text())
 
 
-@needs_summary
-def test_target_on_the_worked_example(run_dir, tmp_path):
+def test_target_on_the_worked_example(run_dir, real_tcfreq, tmp_path):
     own = solve_by_hand(tmp_path / "own", worked_example_answers({1: 200}))["F_Hz"]
     wanted = round(0.95 * own, 2)
     done = run_design("target", wanted, "--vary", "terminal-diameter=12:30", run_dir, "--grid", 200, tcfreq=REAL)
@@ -238,8 +269,7 @@ def test_target_on_the_worked_example(run_dir, tmp_path):
     assert abs(figures["F_Hz"] - wanted) <= tolerance and f"{figures['F_Hz']:.2f}" == m.group(4)
 
 
-@needs_summary
-def test_parts_of_the_worked_example_equal_solves_made_by_hand(run_dir, tmp_path):
+def test_parts_of_the_worked_example_equal_solves_made_by_hand(run_dir, real_tcfreq, tmp_path):
     done = run_design("parts", run_dir, "--grid", 200, tcfreq=REAL)
     assert done.returncode == 0, done.stderr
     # The primary's inner diameter beyond its outer: nothing painted.

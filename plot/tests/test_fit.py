@@ -6,7 +6,7 @@ import math
 import numpy as np
 import pytest
 
-from tcfreq_tools.fit import FitError, extrapolate
+from tcfreq_tools.fit import FitError, extrapolate, t_975
 
 LIMIT = 9.29
 RESOLUTION = 1e-5 / math.sqrt(12)
@@ -124,3 +124,15 @@ def test_a_single_solve_is_within_the_trend_and_twice_the_scatter():
 def test_ladders_that_cannot_be_fitted(h, c, message):
     with pytest.raises(FitError, match=message):
         extrapolate(h, c)
+
+
+# Student's t at 97.5 %, as the tables print it: a degree of freedom more or less moves each by more than 0.001.
+T_TABLE = {1: 12.706, 2: 4.303, 3: 3.182, 5: 2.571, 8: 2.306, 10: 2.228, 11: 2.201, 12: 2.179, 15: 2.131,
+           20: 2.086, 25: 2.060, 30: 2.042, 31: 2.040, 40: 2.021, 60: 2.000, 120: 1.980}
+
+
+def test_the_t_quantiles_of_the_fit():
+    for dof, t in T_TABLE.items():
+        assert t_975(dof) == pytest.approx(t, abs=6e-4), dof
+    # A clean ladder of 14 grid sizes: 2 parameters and the choice of the order leave 11 degrees of freedom.
+    assert extrapolate(*ladder(DENSE, TRENDS["first order"]), RESOLUTION).factor == T_TABLE[11]

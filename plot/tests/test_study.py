@@ -11,9 +11,10 @@ import re
 
 import pytest
 
-from conftest import REAL, WORKED_EXAMPLE, needs_summary, run_tool, worked_example_answers
+from conftest import REAL, WORKED_EXAMPLE, run_tool, worked_example_answers
 from fake_tcfreq import FAKE_LIMIT, capacitance
-from tcfreq_tools.study import DEFAULT_GRIDS, StudyError, answers_for_grid, parse_grids
+from tcfreq_tools.solves import Solve, SolveError, assumed_scatter
+from tcfreq_tools.study import DEFAULT_GRIDS, parse_grids
 
 FINAL_LINE = re.compile(r"^extrapolated: C=(\d+\.\d{4}) \+- (\d+\.\d{4}) pF  F=(\d+\.\d) \+- (\d+\.\d) Hz$")
 # A dozen grid sizes over a factor of three: a ladder that measures its scatter.
@@ -53,12 +54,13 @@ def test_a_study_with_the_stand_in(fake, run_dir):
     assert "the same cells as grid size 135, not fitted again" in progress[1]
     assert "plain" not in progress[3] and "to go" not in progress[-1]
 
-    # The folders: the answers with the grid size replaced, comments kept, and the solve's own files.
+    # The folders: the answers as the program accepted them, one a line, with the grid size replaced, and the
+    # solve's own files.
     out = run_dir / "convergence"
-    original = (run_dir / "input.txt").read_text().splitlines()
+    original = [line for line in (run_dir / "input.txt").read_text().splitlines() if not line.startswith("*")]
     for grid in grids:
         answers = (out / f"grid-{grid}" / "input.txt").read_text().splitlines()
-        assert answers == [grid if line == "500" else line for line in original]
+        assert answers == [grid] + original[1:]
         assert (out / f"grid-{grid}" / "summary.json").exists()
         plain = out / f"grid-{grid}" / "plain"
         assert plain.exists() == (int(grid) <= 170)
@@ -143,21 +145,22 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
         assert [r["reused"] for r in csv.DictReader(table)] == ["no", "no", "no", ""]
 
 
-@pytest.mark.parametrize("answers, env, grid, said", [
-    (None, {}, None, "input.txt: no such file"),
-    (worked_example_answers({4: -96}), {}, 100, "tcfreq: the arrangement in input.txt cannot be computed; change "
-     "input.txt as the message above says [its last console line: The answers ask for a ceiling at no height at all.]"),
-    (worked_example_answers(), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150,
+@pytest.mark.parametrize("answers, env, grid, status, said", [
+    (None, {}, None, 2, "input.txt: no such file"),
+    (worked_example_answers({4: 30}), {}, None, 2, "tcfreq: the arrangement in input.txt cannot be computed; "
+     "change input.txt as the message above says [its last console line: The secondary reaches through the "
+     "ceiling.]"),
+    (worked_example_answers(), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150, 1,
      "tcfreq: cannot add the pass line to output.txt: No space left on device"),
 ], ids=["no input.txt", "answers refused", "a run fails"])
-def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, env, grid, said):
+def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, env, grid, status, said):
     program, _ = fake
     if answers is None:
         (run_dir / "input.txt").unlink()
     else:
         (run_dir / "input.txt").write_text(answers)
     done = run_converge(run_dir, "--grids", "100,150,200", tcfreq=program, env=env)
-    assert done.returncode == 1
+    assert done.returncode == status
     message = done.stderr.strip()
     assert message.startswith("tcfreq-converge: ") and said in message, message
     if grid:
@@ -175,21 +178,23 @@ def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, e
 def test_a_missing_tcfreq_and_a_bad_ladder(run_dir, tmp_path):
     done = run_converge(run_dir, tcfreq=tmp_path / "nowhere" / "tcfreq")
     assert done.returncode == 1 and "cannot find the program tcfreq" in done.stderr
-    for grids in ("100,200", "100,50,200", "100,1e3,200", "100,100,200"):
+    for grids in ("100,200", "100,0,200", "100,1e3,200", "100,100,200"):
         done = run_converge(run_dir, "--grids", grids, tcfreq=tmp_path)
         assert done.returncode == 2 and "--grids" in done.stderr, grids
 
 
-def test_parts_of_the_ladder():
+def test_parts_of_the_ladder(fake, run_dir):
     assert parse_grids(" 700,250, 500,250") == [250, 500, 700]
-    # The grid size replaced, every other byte kept: comments, the text after the number, line ends, a last line
-    # without one.
-    text = "* a comment \xb0\r\n*\r\n 150.5 cells\r\n3".encode("latin-1")
-    assert answers_for_grid(text, 1000) == "* a comment \xb0\r\n*\r\n 1000 cells\r\n3".encode("latin-1")
-    assert answers_for_grid(b"500", 250) == b"250\n"
-    with pytest.raises(StudyError, match="no answer line"):
-        answers_for_grid(b"* only\n* comments\n", 100)
     assert parse_grids(",".join(map(str, DEFAULT_GRIDS))) == list(DEFAULT_GRIDS)
+    # A grid size the program refuses is named with what it accepts, before any solve.
+    done = run_converge(run_dir, "--grids", "99,150,200", tcfreq=fake[0])
+    assert done.returncode == 2 and "grid-size=99 (it accepts 100 to 100000)" in done.stderr, done.stderr
+    assert not (run_dir / "convergence" / "grid-150" / "summary.json").exists()
+    # The scatter a solve is taken to have needs the secondary's diameter: a summary without it is an error
+    # naming it, not a scatter of 0.
+    solve = Solve(500, "grid-500", (373, 597), 0.16, 2440, 19.4, 228000.0, 1.0, False, {"answers": {}})
+    with pytest.raises(SolveError, match="secondary-diameter"):
+        assumed_scatter(solve)
     assert len(DEFAULT_GRIDS) >= 12 and DEFAULT_GRIDS[-1] >= 3 * DEFAULT_GRIDS[0]
 
 
@@ -197,8 +202,7 @@ def test_parts_of_the_ladder():
 BARE_GRIDS = "100,140,170,200,240"
 
 
-@needs_summary
-def test_a_study_of_a_bare_coil_with_the_built_tcfreq(run_dir):
+def test_a_study_of_a_bare_coil_with_the_built_tcfreq(run_dir, real_tcfreq):
     (run_dir / "input.txt").write_text(worked_example_answers(bare=True))
     done = run_converge(run_dir, "--grids", BARE_GRIDS, "--plain-runs-up-to", "100", tcfreq=REAL)
     assert done.returncode == 0, done.stderr
