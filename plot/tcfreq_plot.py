@@ -35,6 +35,9 @@ def argument_parser():
                         help="folder for the pictures, made if missing (default: the current folder)")
     parser.add_argument("--only", type=parse_only, default=list(PICTURES), metavar="LIST",
                         help="draw only these pictures, comma-separated: field,stress,convergence")
+    parser.add_argument("--summary", metavar="FILE",
+                        help="the run's summary file (tcfreq --summary FILE), which says whether the files are of "
+                             "a converged solve (default: RUN_DIR/summary.json where it exists)")
     return parser
 
 
@@ -47,8 +50,12 @@ def main(argv=None):
     from tcfreq_tools.pictures import DPI, draw
     from tcfreq_tools.results import ResultError, read_run_file
 
+    from tcfreq_tools.summary import read_summary
+    summary_path = args.summary or os.path.join(args.run_dir, "summary.json")
     try:
         run = read_run_file(os.path.join(args.run_dir, "output.txt"))
+        converged = (args.summary or os.path.exists(summary_path)) and \
+            read_summary(summary_path).get("solve") == "converged"
         os.makedirs(args.out_dir, exist_ok=True)
     except ResultError as e:
         print(f"tcfreq-plot: {e}", file=sys.stderr)
@@ -61,7 +68,7 @@ def main(argv=None):
     for name in args.only:
         target = os.path.join(args.out_dir, f"{name}.png")
         try:
-            draw(name, run, args.run_dir).savefig(target, dpi=DPI)
+            draw(name, run, args.run_dir, converged).savefig(target, dpi=DPI)
         except ResultError as e:
             print(f"tcfreq-plot: {name}.png not drawn: {e}", file=sys.stderr)
             failed = True

@@ -292,13 +292,28 @@ def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="
     return fig
 
 
-def convergence_figure(passes):
+# A plain run stops at the first pass whose change of C is below this many percent, either way. The program's
+# figure, said in its --help; a test holds this copy to it.
+SETTLED_CHANGE_PERCENT = 0.0001
+
+
+def settled(last):
+    return math.isfinite(last.change) and abs(last.change) < SETTLED_CHANGE_PERCENT
+
+
+def convergence_figure(passes, converged=False):
+    """The passes of a plain run, or the reports of a converged solve (converged): the capacitance of each and the
+    size of its change. A converged solve is one solve whose reports are not a history of settling, and its first
+    report has no earlier one to change from; a plain run whose last change is above the stop was stopped before
+    it settled, and says so."""
     fig = new_figure("convergence")
     top, bottom = fig.subplots(2, 1, sharex=True)
     sweeps = np.array([p.sweeps for p in passes], dtype=float)
     # An infinite or undefined figure of a pass has no place on the scale; leave a gap.
     cap = np.array([p.cap_pf if math.isfinite(p.cap_pf) else np.nan for p in passes])
     change = np.array([p.change if math.isfinite(p.change) else np.nan for p in passes])
+    if converged:
+        change[0] = np.nan  # against the start's 0.001 pF, no earlier report
 
     top.plot(sweeps, cap, marker="o", markersize=3, gid="capacitance")
     top.set_ylabel("capacitance (pF)")
@@ -310,35 +325,50 @@ def convergence_figure(passes):
     size = np.abs(change)
     size[size == 0] = np.nan
     bottom.set_yscale("log")
-    bottom.plot(sweeps, size, marker="o", markersize=3, color="tab:orange", gid="change",
-                label="size of the change")
+    last = passes[-1]
+    if converged and not np.isfinite(size).any():
+        bottom.text(0.5, 0.5, "one converged solve: no change between its reports to show", ha="center",
+                    va="center", transform=bottom.transAxes, fontsize=11, gid="one-solve")
+    else:
+        bottom.plot(sweeps, size, marker="o", markersize=3, color="tab:orange", gid="change",
+                    label="size of the change" + (" since the previous report" if converged else ""))
     fell, rose = change < 0, change > 0
     falling = np.count_nonzero(fell[1:]) > np.count_nonzero(rose[1:])
     against = rose if falling else fell
-    if falling:
-        against[0] = False  # the first pass rises from nothing in any run
-    if against.any():
+    against[0] = against[0] and not falling  # the first pass rises from nothing in any run
+    if against.any() and not converged:
         bottom.plot(sweeps[against], size[against], linestyle="none", marker="^" if falling else "v", markersize=7,
                     color=FELL_COLOUR, gid="change-rose" if falling else "change-fell",
                     label=f"passes where the capacitance {'rose' if falling else 'fell'}")
-    # The rule that ended the run is the program's (a plain run's change, a converged solve's residual): the
-    # picture marks where it ended rather than restating the rule.
-    last = passes[-1]
-    if math.isfinite(last.change) and last.change != 0:
-        bottom.axhline(abs(last.change), color="grey", linestyle="--", linewidth=1, gid="last-change",
-                       label=f"the last pass's change, {abs(last.change):g} %")
-    bottom.legend(loc="upper right", fontsize=9)
+    if not converged:
+        # The program's rule that ends a plain run: where it stops, and where this run ended.
+        bottom.axhline(SETTLED_CHANGE_PERCENT, color="tab:green", linestyle=":", linewidth=1, gid="stop",
+                       label=f"the stop, {SETTLED_CHANGE_PERCENT:g} %")
+        if math.isfinite(last.change) and last.change != 0:
+            bottom.axhline(abs(last.change), color="grey", linestyle="--", linewidth=1, gid="last-change",
+                           label=f"the last pass's change, {abs(last.change):g} %")
+    if bottom.get_legend_handles_labels()[0]:
+        bottom.legend(loc="upper right", fontsize=9)
     bottom.set_ylabel("size of the change since\nthe previous pass (%)")
     bottom.set_xlabel("sweeps")
     bottom.grid(True, which="both", alpha=0.3)
 
-    fig.suptitle(f"Convergence: after {last.sweeps} sweeps C = {last.cap_pf:.5f} pF, change {last.change:.6f} %, "
-                 f"F = {last.freq:.2f} Hz", fontsize=11)
+    if converged:
+        title = (f"One converged solve (tcfreq --converged), {len(passes)} report(s): after {last.sweeps} sweeps "
+                 f"C = {last.cap_pf:.5f} pF, F = {last.freq:.2f} Hz")
+    else:
+        title = (f"Convergence: after {last.sweeps} sweeps C = {last.cap_pf:.5f} pF, change {last.change:.6f} %, "
+                 f"F = {last.freq:.2f} Hz")
+        if not settled(last):
+            title += (f"\nNOT SETTLED: the last change is above the stop, {SETTLED_CHANGE_PERCENT:g} %: the run "
+                      "ended before it finished, and C is not its figure")
+    fig.suptitle(title, fontsize=11, color="black" if converged or settled(last) else "tab:red")
     return fig
 
 
-def draw(name, run, run_dir):
-    """The named picture of the run in run_dir, whose output.txt has been read into run."""
+def draw(name, run, run_dir, converged=False):
+    """The named picture of the run in run_dir, whose output.txt has been read into run; converged for the files of
+    a converged solve (its summary says so)."""
     path = lambda f: os.path.join(run_dir, f)
     if name == "field":
         return field_figure(run.header, read_cell_kinds(path("diag.xls")), read_table(path("voutput.xls")),
@@ -346,4 +376,4 @@ def draw(name, run, run_dir):
     if name == "stress":
         return stress_figure(run.header, read_table(path("soutput.xls")), read_cell_kinds(path("diag.xls")),
                              path("soutput.xls"), path("diag.xls"))
-    return convergence_figure(pass_lines(run))
+    return convergence_figure(pass_lines(run), converged)

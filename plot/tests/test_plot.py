@@ -1,6 +1,9 @@
+import json
 import math
 import os
+import re
 import struct
+import subprocess
 from pathlib import Path
 
 import matplotlib
@@ -12,7 +15,7 @@ from matplotlib.colors import LogNorm, Normalize, to_rgb
 from tcfreq_tools import pictures as tp
 from tcfreq_tools.layout import coil_cells, full_grid_geometry
 from tcfreq_tools.results import pass_lines, read_cell_kinds, read_run_file
-from conftest import PASS_LINES, mirrored, run_plot, write_output, write_table
+from conftest import PASS_LINES, mirrored, run_plot, worked_example_answers, write_output, write_table
 
 
 def png_size(path):
@@ -188,7 +191,7 @@ def test_a_last_change_below_zero_stays_on_the_log_scale_and_is_marked(small_run
     assert list(zip(fell.get_xdata(), fell.get_ydata())) == [(3000, 0.000011)]
     low, high = bottom.get_ylim()
     assert low < 0.000011 < high
-    # Where the run ended, as it printed it; the rule that ended it is the program's, not restated here.
+    # Where the run ended, as it printed it.
     assert list(artist(fig, "last-change").get_ydata()) == [0.000011] * 2
 
 
@@ -379,10 +382,43 @@ def test_only_draws_the_named_pictures_into_a_new_folder(small_run, tmp_path):
 
 
 @pytest.mark.parametrize("options, status, text", [
-    (["--help"], 0, "usage: tcfreq-plot [-h] [-o OUT_DIR] [--only LIST] [RUN_DIR]"),
+    (["--help"], 0, "usage: tcfreq-plot [-h] [-o OUT_DIR] [--only LIST] [--summary FILE] [RUN_DIR]"),
     (["--only", "field,heat"], 2, "choose from field, stress, convergence"),
 ])
 def test_command_line(small_run, options, status, text):
     done = run_plot(*options, cwd=small_run)
     assert done.returncode == status
     assert text in done.stdout + done.stderr
+
+
+def test_an_unfinished_run_says_so_and_a_finished_one_does_not(small_run, real_run):
+    # The hand-made run's last pass changed C by 931 %: stopped long before it settled.
+    title = figure_of("convergence", small_run)._suptitle.get_text()
+    assert "NOT SETTLED: the last change is above the stop, 0.0001 %" in title
+    fig = figure_of("convergence", real_run)
+    assert "NOT SETTLED" not in fig._suptitle.get_text()
+    assert list(artist(fig, "stop").get_ydata()) == [tp.SETTLED_CHANGE_PERCENT] * 2
+
+
+def test_the_stop_is_the_programs(real_tcfreq):
+    """The pictures' copy of the program's stop, held to the figure its --help states."""
+    said = subprocess.run([real_tcfreq, "--help"], capture_output=True, text=True, timeout=60).stdout
+    m = re.search(r"changes the capacitance by less than (\S+) percent", " ".join(said.split()))
+    assert m and float(m.group(1)) == tp.SETTLED_CHANGE_PERCENT
+
+
+def test_a_converged_solve_of_one_report_is_drawn_as_one_solve(real_tcfreq, tmp_path):
+    (tmp_path / "input.txt").write_text(worked_example_answers({1: 100}))
+    done = subprocess.run([real_tcfreq, "--converged", "--no-wait", "--summary", "summary.json"], cwd=tmp_path,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    summary = json.loads((tmp_path / "summary.json").read_text())
+    # Its one report has no earlier one to change from: no change against the start's 0.001 pF.
+    assert summary["passes"] == 1 and summary["last_change_percent"] is None
+    done = run_plot(tmp_path, "-o", tmp_path / "pictures", "--only", "convergence")
+    assert done.returncode == 0, done.stderr
+    run = read_run_file(os.path.join(tmp_path, "output.txt"))
+    fig = tp.draw("convergence", run, str(tmp_path), converged=True)
+    assert "One converged solve" in fig._suptitle.get_text() and "NOT SETTLED" not in fig._suptitle.get_text()
+    assert [t.get_gid() for t in fig.axes[1].texts] == ["one-solve"]
+    assert not [line for line in fig.axes[1].get_lines() if line.get_gid() in ("change", "last-change")]

@@ -85,8 +85,12 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     DumpPassTables(folder.Tables(), field, cells, formatters);
     std::optional<std::vector<TerminalBreakout>> breakout;
     if (options.breakout) breakout = Breakout(room.grid, field, cells);
-    if (summary.Wanted())
-        summary.Write(agreed, room, pass, reports, ChargesOverTopVoltage(field, room.charged, cells), breakout);
+    if (summary.Wanted()) {
+        // A solve of one report has no earlier report to change from: its Err% is against the start's 0.001 pF.
+        PassState last = pass;
+        if (reports == 1) last.Erp = NAN;
+        summary.Write(agreed, room, last, reports, ChargesOverTopVoltage(field, room.charged, cells), breakout);
+    }
     WaitForKey(options.wait);
     return 0;
 }
