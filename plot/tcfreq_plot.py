@@ -41,6 +41,34 @@ def argument_parser():
     return parser
 
 
+def program_layout_of(run_dir):
+    """What the program says of the run's answers (RUN_DIR/input.txt, read by tcfreq --answers): the unit's name,
+    the cell and where the winding and the primary lie. None, with a note, where it cannot be asked or its cells
+    are not those of the run's files; the pictures are then drawn without the outlines, in units of the header's
+    scale."""
+    from tcfreq_tools import find_tcfreq
+    from tcfreq_tools.answers import ask_program
+    from tcfreq_tools.results import ResultError, program_layout
+    input_txt = os.path.join(run_dir, "input.txt")
+    try:
+        if not os.path.isfile(input_txt):
+            raise ResultError(f"{input_txt}: no such file")
+        layout = program_layout(ask_program(find_tcfreq(sys.argv[0]), run_dir), "tcfreq --answers")
+        kinds = os.path.join(run_dir, "diag.xls")
+        if os.path.exists(kinds):
+            with open(kinds, "rb") as f:
+                cols = len(f.readline().split())
+                rows = 1 + sum(1 for _ in f)
+            if (cols // 2, rows - 1) != (layout.cells["wall"], layout.cells["ceiling"]):
+                raise ResultError(f"{input_txt} gives a room of {layout.cells['wall']} x {layout.cells['ceiling']} "
+                                  f"cells, {kinds} one of {cols // 2} x {rows - 1}: they are not of the same run")
+        return layout
+    except (ResultError, FileNotFoundError) as e:
+        print(f"tcfreq-plot: note: the winding and the primary are not outlined and positions are in the header's "
+              f"scale: {e}", file=sys.stderr)
+        return None
+
+
 def main(argv=None):
     args = argument_parser().parse_args(argv)
     message = missing_module_message("tcfreq-plot")
@@ -56,6 +84,7 @@ def main(argv=None):
         run = read_run_file(os.path.join(args.run_dir, "output.txt"))
         converged = (args.summary or os.path.exists(summary_path)) and \
             read_summary(summary_path).get("solve") == "converged"
+        run.header.program = program_layout_of(args.run_dir)
         os.makedirs(args.out_dir, exist_ok=True)
     except ResultError as e:
         print(f"tcfreq-plot: {e}", file=sys.stderr)

@@ -85,6 +85,10 @@ class Answers:
     def values(self):
         return {q.name: q.value for q in self.questions}
 
+    def length_unit(self):
+        """The symbol of the lengths' unit, as the program states it for the walls' distance ("in")."""
+        return self.find("walls").unit
+
     def is_bare(self):
         return not any(q.terminated_only for q in self.questions)
 

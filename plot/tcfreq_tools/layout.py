@@ -1,11 +1,10 @@
-"""Where the cells of the dumps lie: positions in the user's unit, the stress table in the whole grid, and the cells
-of the secondary winding and the primary.
+"""Where the cells of the dumps lie: positions in the user's unit, the stress table in the whole grid, and masks of
+cells the program names (the winding's and the primary's, from its layout: results.ProgramLayout).
 
 The dumps show the room's cross-section with the ceiling in the first row and the coil's axis in the middle
 column, the half-plane mirrored about it; soutput.xls leaves out the axis, the wall, the floor and the ceiling.
 """
 
-import math
 from dataclasses import dataclass
 
 import numpy as np
@@ -22,16 +21,20 @@ class Geometry:
 
     @property
     def dx(self):
-        return self.header.wall / self.wall_cells
+        # The program's cell where it was asked; else the room's distance over its cells, which the rounding of
+        # the room to whole cells moves by less than half a cell over the room.
+        program = self.header.program
+        return program.cell_size if program else self.header.wall / self.wall_cells
 
     @property
     def dy(self):
-        return self.header.ceiling / self.ceil_cells
+        program = self.header.program
+        return program.cell_size if program else self.header.ceiling / self.ceil_cells
 
     def extent(self):
         # Cell centres sit on the grid points, so the outermost cells reach half a cell beyond the room.
-        return [-self.header.wall - self.dx / 2, self.header.wall + self.dx / 2,
-                -self.dy / 2, self.header.ceiling + self.dy / 2]
+        wall, ceiling = self.wall_cells * self.dx, self.ceil_cells * self.dy
+        return [-wall - self.dx / 2, wall + self.dx / 2, -self.dy / 2, ceiling + self.dy / 2]
 
     def x_of_full_column(self, col):
         return (col - self.wall_cells) * self.dx
@@ -103,47 +106,6 @@ def stress_peak(stress, geo, path="soutput.xls"):
         xs.append(mx)
         ys.append(my)
     return StressPeak(float(value), abs(x), y, xs, ys)
-
-
-@dataclass
-class CoilCells:
-    """The cells the program paints for the secondary winding and the primary, as (column, row) pairs of the
-    half-plane: column 0 on the axis, row 0 on the floor."""
-    winding: list
-    primary: list
-
-
-def coil_cells(header, geo):
-    """Follows the program's own painting from the answers in the header; None when the header lacks them."""
-    coil = header.coil
-    if coil is None or not coil.secondary_diameter > 0:
-        return None
-    # The program lowers its scale until the secondary's radius is a whole number of cells, k; the scale is then
-    # 2 k / diameter cells per unit. The rounded wall gives the scale to within half a cell over the wall's
-    # distance, close enough to find k, which is smaller than the wall.
-    k = math.floor(coil.secondary_diameter * geo.wall_cells / header.wall / 2 + 0.5)
-    if k < 1:
-        return None
-    scale = 2 * k / coil.secondary_diameter
-    cells = lambda length: math.floor(scale * length + 0.5)
-
-    base, length = cells(coil.secondary_base), cells(coil.secondary_length)
-    winding = [(k, row) for row in range(base, base + length + 1)]
-
-    # The primary lies on the line through (secondary radius, inner height) and (outer radius, outer height);
-    # only its stretch from the inner radius outwards is painted, a cell per column step.
-    inner_h, outer_h = cells(coil.primary_inner_height), cells(coil.primary_outer_height)
-    inner_d, outer_d = cells(coil.primary_inner_diameter), cells(coil.primary_outer_diameter)
-    primary = []
-    slope_run = outer_d / 2 - k
-    if slope_run != 0:
-        r = inner_d / 2
-        while r <= outer_d / 2:
-            h = (outer_h - inner_h) * (r - k) / slope_run + inner_h
-            primary.append((int(r + 0.5), int(h + 0.5)))
-            r += 1
-    inside = lambda cell: 0 <= cell[0] <= geo.wall_cells and 0 <= cell[1] <= geo.ceil_cells
-    return CoilCells([c for c in winding if inside(c)], [c for c in primary if inside(c)])
 
 
 def full_grid_mask(cells, geo):

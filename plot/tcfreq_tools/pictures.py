@@ -20,9 +20,8 @@ from matplotlib.figure import Figure
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch
 
-from .layout import (coil_cells, full_grid_geometry, full_grid_mask, stress_geometry, stress_in_full_grid,
-                     stress_peak)
-from .results import UNITS, ResultError, pass_lines, read_cell_kinds, read_table
+from .layout import full_grid_geometry, full_grid_mask, stress_geometry, stress_in_full_grid, stress_peak
+from .results import ResultError, pass_lines, read_cell_kinds, read_table
 
 # No window: the pictures go to files only, also where no display is.
 matplotlib.use("Agg")
@@ -44,15 +43,6 @@ PRIMARY_COLOUR = "#ff00ff"
 FELL_COLOUR = "tab:red"
 
 LABEL_FONT = 7
-
-
-def unit_words(header):
-    return next((name for _, short, name, _ in UNITS if short == header.unit), header.unit)
-
-
-def inches_per_unit(header):
-    """The unit's exact length in inches: the header rounds it to six decimals."""
-    return next((inches for inches, short, _, _ in UNITS if short == header.unit), header.inches_per_unit)
 
 
 def new_figure(name):
@@ -114,8 +104,8 @@ def cells_per_pixel(geo, name):
 
 def draw_coil_outlines(ax, header, geo, name):
     """Frames around the secondary winding and the primary, a few pixels clear of their cells so as not to hide
-    the stress beside them; returns the legend entries."""
-    coil = coil_cells(header, geo)
+    the stress beside them, where the program has said where they lie; returns the legend entries."""
+    coil = header.program
     if coil is None:
         return []
     clearance = max(1, math.ceil(3 * cells_per_pixel(geo, name)))
@@ -229,7 +219,7 @@ def field_figure(header, kinds, volts, kinds_path="diag.xls", volts_path="voutpu
     legend(ax, entries)
     # The title before the labels: it takes its room from the axes, and the labels are placed in pixels.
     ax.set_title(f"Potential for the top voltage {header.top_voltage:g} V, white lines every 10 % of it; "
-                 f"positions in {unit_words(header)}, the unit of the answers", fontsize=11)
+                 f"positions in {header.unit_name}, the unit of the answers", fontsize=11)
     if levels:
         lines = ax.contour(x, y, np.ma.masked_invalid(volts), levels=levels, colors="white", linewidths=0.7)
         for level, collection in zip(lines.levels, lines.collections):
@@ -258,7 +248,7 @@ def stress_norm(stress):
 def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="diag.xls"):
     geo = stress_geometry(header, stress, kinds, stress_path, kinds_path)
     # Volts per inch in the file; volts per unit of the answers in the picture, beside positions in that unit.
-    stress = stress * inches_per_unit(header)
+    stress = stress * header.inches_per_unit
     peak = stress_peak(stress, geo, stress_path)
     norm = stress_norm(stress)
     log = isinstance(norm, LogNorm)
@@ -284,9 +274,8 @@ def stress_figure(header, stress, kinds, stress_path="soutput.xls", kinds_path="
     frame_room(ax, geo)
     legend(ax, entries)
     unit = header.unit
-    per = next((one for _, short, _, one in UNITS if short == header.unit), header.unit)
-    ax.set_title(f"Field stress in volts per {per} for the top voltage {header.top_voltage:g} V; "
-                 f"positions in {unit_words(header)}, the unit of the answers\n"
+    ax.set_title(f"Field stress in V/{unit} for the top voltage {header.top_voltage:g} V; "
+                 f"positions in {header.unit_name}, the unit of the answers\n"
                  f"largest {peak.value:.6f} V/{unit} at radius {peak.radius:.4g} {unit}, height {peak.height:.4g} "
                  f"{unit} (circled)", fontsize=11)
     return fig

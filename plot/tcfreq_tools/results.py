@@ -10,31 +10,32 @@ from dataclasses import dataclass
 
 import numpy as np
 
-# The units the dialogue offers: the header's "Scale Multiplier" (inches per unit), the short name the tools print
-# and the name in the run summary.
-UNITS = ((0.0393700787402, "mm", "millimetres", "millimetre"), (0.393700787402, "cm", "centimetres", "centimetre"),
-         (1.0, "in", "inches", "inch"), (12.0, "ft", "feet", "foot"), (39.3700787402, "m", "metres", "metre"))
-
-
 class ResultError(Exception):
     """A problem with the run's files, reported to the user as one message."""
 
 
-def unit_names(summary_unit):
-    """The short name of a unit named as the run summary names it; "unit" for one it does not know."""
-    return next(((short, name) for _, short, name, _ in UNITS if name == summary_unit), ("unit", summary_unit))
-
-
 @dataclass
-class CoilAnswers:
-    """The answers about the primary and the secondary, in the user's unit, as the header states them."""
-    primary_inner_height: float
-    primary_inner_diameter: float
-    primary_outer_diameter: float
-    primary_outer_height: float
-    secondary_base: float
-    secondary_diameter: float
-    secondary_length: float
+class ProgramLayout:
+    """What the program says of a run's answers (tcfreq --answers): the unit's symbol and name, the size of a cell,
+    the room in cells, and the cells of the secondary winding and the primary, as (column, row) pairs of the
+    half-plane: column 0 on the axis, row 0 on the floor."""
+    unit: str
+    unit_name: str
+    cell_size: float
+    cells: dict  # wall, ceiling
+    winding: list
+    primary: list
+
+
+def program_layout(record, source):
+    """The ProgramLayout of an answers file of `tcfreq --answers`."""
+    try:
+        conductors = record["layout"]["conductors"]
+        lengths = [q["unit"] for q in record["questions"] if q["name"] == "walls"]
+        return ProgramLayout(lengths[0], str(record["unit"]), float(record["cell_size"]), dict(record["cells"]),
+                             [tuple(c) for c in conductors["winding"]], [tuple(c) for c in conductors["primary"]])
+    except (KeyError, IndexError, TypeError, ValueError) as e:
+        raise ResultError(f"{source}: not an answers file of tcfreq --answers ({e!r})") from None
 
 
 @dataclass
@@ -43,15 +44,16 @@ class RunHeader:
     wall: float
     inches_per_unit: float
     top_voltage: float
-    # None where the header lacks one of the coil's lines; only the outlines in the pictures need them.
-    coil: CoilAnswers = None
+    # What the program says of the answers, where it was asked (ProgramLayout): the unit's name, the cells.
+    program: ProgramLayout = None
 
     @property
     def unit(self):
-        for inches, short, _, _ in UNITS:
-            if math.isclose(self.inches_per_unit, inches, rel_tol=1e-5):
-                return short
-        return f"units of {self.inches_per_unit:g} in"
+        return self.program.unit if self.program else f"units of {self.inches_per_unit:g} in"
+
+    @property
+    def unit_name(self):
+        return self.program.unit_name if self.program else self.unit
 
 
 @dataclass
@@ -78,16 +80,7 @@ HEADER_FIELDS = {
     "Scale Multiplier": "inches_per_unit",
     "Top Voltage": "top_voltage",
 }
-COIL_FIELDS = {
-    "Primary Height (Inner Turn)": "primary_inner_height",
-    "Primary Inner Diameter": "primary_inner_diameter",
-    "Primary Outer Diameter": "primary_outer_diameter",
-    "Primary Height (Outer Turn)": "primary_outer_height",
-    "Secondary Base Height": "secondary_base",
-    "Secondary Diameter": "secondary_diameter",
-    "Secondary Length": "secondary_length",
-}
-HEADER_LINE = re.compile(r"^ (" + "|".join(re.escape(label) for label in (*HEADER_FIELDS, *COIL_FIELDS))
+HEADER_LINE = re.compile(r"^ (" + "|".join(re.escape(label) for label in HEADER_FIELDS)
                          + r") = (\S+)\s*$")
 # A pass line as the program prints it: "%6ld   C=%3.5f       Err%%=%4.6f       F=%7.2f". The widths pad a short
 # figure with blanks after its '=' (F=   0.00 early in a fine solve, Err%= nan), and a pass count past six digits
@@ -111,7 +104,6 @@ def read_run_file(path):
     text = read_text(path)
     lines = text.splitlines()
     values = {}
-    coil = {}
     label_at = None
     for no, line in enumerate(lines, 1):
         if line.startswith(" Pass "):
@@ -123,14 +115,11 @@ def read_run_file(path):
                 value = float(m.group(2))
             except ValueError:
                 raise ResultError(f"{path} line {no}: '{m.group(2)}' is not a number") from None
-            if m.group(1) in HEADER_FIELDS:
-                values[HEADER_FIELDS[m.group(1)]] = value
-            else:
-                coil[COIL_FIELDS[m.group(1)]] = value
+            values[HEADER_FIELDS[m.group(1)]] = value
     for label, field in HEADER_FIELDS.items():
         if field not in values:
             raise ResultError(f"{path}: the header has no '{label}' line; is this the output.txt of a tcfreq run?")
-    header = RunHeader(**values, coil=CoilAnswers(**coil) if len(coil) == len(COIL_FIELDS) else None)
+    header = RunHeader(**values)
     for label, value in (("Ceiling Distance", header.ceiling), ("Wall Distance", header.wall),
                          ("Scale Multiplier", header.inches_per_unit)):
         if not (math.isfinite(value) and value > 0):

@@ -19,7 +19,6 @@ import numpy as np
 
 from .answers import answers_of_folder
 from .fit import FULL_LADDER, FULL_SPAN, FitError, extrapolate
-from .results import unit_names
 from .schedule import plan, time_left
 from .solves import SolveError, assumed_scatter, duration, solve_in, timing
 
@@ -171,5 +170,5 @@ def run_study(answers, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO
     finest = fitted[-1]
     frequency = lambda cap: finest.freq * math.sqrt(finest.cap_pf / cap) if cap > 0 else math.inf
     low, high = frequency(fit.limit + fit.uncertainty), frequency(fit.limit - fit.uncertainty)
-    return Study(solves, fit, frequency(fit.limit), (high - low) / 2, unit_names(finest.summary.get("unit"))[0],
-                 fitted, ladder_warnings(fitted, fit))
+    return Study(solves, fit, frequency(fit.limit), (high - low) / 2, answers.length_unit(), fitted,
+                 ladder_warnings(fitted, fit))

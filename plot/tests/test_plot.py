@@ -13,9 +13,10 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.colors import LogNorm, Normalize, to_rgb
 
 from tcfreq_tools import pictures as tp
-from tcfreq_tools.layout import coil_cells, full_grid_geometry
-from tcfreq_tools.results import pass_lines, read_cell_kinds, read_run_file
-from conftest import PASS_LINES, mirrored, run_plot, worked_example_answers, write_output, write_table
+from tcfreq_tools.answers import ask_program
+from tcfreq_tools.layout import full_grid_geometry
+from tcfreq_tools.results import ProgramLayout, pass_lines, program_layout, read_cell_kinds, read_run_file
+from conftest import REAL, PASS_LINES, mirrored, run_plot, worked_example_answers, write_output, write_table
 
 
 def png_size(path):
@@ -24,8 +25,19 @@ def png_size(path):
     return struct.unpack(">II", data[16:24])
 
 
-def figure_of(name, folder):
+def asked(folder):
+    """What the built program says of the answers in folder: their unit, cells and layout."""
+    return program_layout(ask_program(REAL, str(folder)), "tcfreq --answers")
+
+
+def hand_made(unit, name, wall):
+    """What the program would say of the hand-made run's answers: walls 3 cells away."""
+    return ProgramLayout(unit, name, wall / 3, {"wall": 3, "ceiling": 4}, [], [])
+
+
+def figure_of(name, folder, program=None):
     run = read_run_file(os.path.join(folder, "output.txt"))
+    run.header.program = program
     return tp.draw(name, run, str(folder))
 
 
@@ -44,12 +56,13 @@ def test_real_run_gives_three_pictures_of_fixed_size(real_run, tmp_path):
 
 
 def test_real_run_pictures_agree_with_the_run(real_run):
+    program = asked(real_run)
     for name in ("field", "stress"):
-        ax = figure_of(name, real_run).axes[0]
+        ax = figure_of(name, real_run, program).axes[0]
         assert ax.get_xlim() == pytest.approx((-60.0, 60.0)), name
         assert ax.get_ylim() == pytest.approx((0.0, 96.0)), name
 
-    stress = figure_of("stress", real_run)
+    stress = figure_of("stress", real_run, program)
     largest = float((real_run / "StressMax.txt").read_text())
     assert f"{largest:.6f} V/in" in stress.axes[0].get_title()
 
@@ -61,20 +74,20 @@ def test_real_run_pictures_agree_with_the_run(real_run):
 def test_axes_follow_the_header_in_the_users_unit(small_run):
     write_output(small_run, ceiling=0.2032, wall=0.1524, mult=39.370079)
     for name in ("field", "stress"):
-        ax = figure_of(name, small_run).axes[0]
+        ax = figure_of(name, small_run, hand_made("m", "metres", 0.1524)).axes[0]
         assert ax.get_xlim() == pytest.approx((-0.1524, 0.1524))
         assert ax.get_ylim() == pytest.approx((0.0, 0.2032))
         assert "(m)" in ax.get_xlabel() and "(m)" in ax.get_ylabel()
 
 
-@pytest.mark.parametrize("mult, per, unit", [(0.393701, "centimetre", "cm"), (12.0, "foot", "ft"),
-                                             (1.0, "inch", "in")])
-def test_stress_is_drawn_in_volts_per_unit_of_the_answers(small_run, mult, per, unit):
+@pytest.mark.parametrize("mult, name, unit", [(0.393701, "centimetres", "cm"), (12.0, "feet", "ft"),
+                                              (1.0, "inches", "in")])
+def test_stress_is_drawn_in_volts_per_unit_of_the_answers(small_run, mult, name, unit):
     # soutput.xls holds volts per inch; its largest value here is 0.9.
     write_output(small_run, ceiling=8, wall=6, mult=mult)
-    fig = figure_of("stress", small_run)
+    fig = figure_of("stress", small_run, hand_made(unit, name, 6))
     exact = {"cm": 0.393700787402, "ft": 12.0, "in": 1.0}[unit]
-    assert f"Field stress in volts per {per} " in fig.axes[0].get_title()
+    assert f"Field stress in V/{unit} " in fig.axes[0].get_title() and f"positions in {name}" in fig.axes[0].get_title()
     assert f"largest {0.9 * exact:.6f} V/{unit} at" in fig.axes[0].get_title()
     assert fig.axes[1].get_ylabel().startswith(f"stress (V/{unit})")
     assert fig.axes[1].get_ylim()[1] == pytest.approx(0.9 * exact)
@@ -138,7 +151,9 @@ def test_largest_stress_is_marked_at_its_cell(tmp_path, peaks, marks):
     top = tuple(matplotlib.colormaps["inferno"](1.0)[:3])
     assert colours_at(fig, marks) == [pytest.approx(top, abs=0.01)] * len(marks)
     x, y = marks[0]
-    assert f"largest 1234.500000 V/in at radius {abs(x):g} in, height {y:g} in" in fig.axes[0].get_title()
+    # Without the program's word on the answers, positions are in units of the header's scale.
+    unit = "units of 1 in"
+    assert f"largest 1234.500000 V/{unit} at radius {abs(x):g} {unit}, height {y:g} {unit}" in fig.axes[0].get_title()
 
 
 @pytest.mark.parametrize("low, norm", [(0.5, Normalize), (0.001, LogNorm), (0.0, Normalize)])
@@ -211,21 +226,30 @@ def test_a_run_that_falls_to_its_figure_marks_the_passes_that_rose(small_run):
     assert "change -0.000049 %" in fig._suptitle.get_text()
 
 
-def test_coil_outlines_follow_the_painted_winding_and_primary(real_run):
-    run = read_run_file(real_run / "output.txt")
+def test_coil_outlines_follow_the_painted_winding_and_primary(real_run, tmp_path):
+    program = asked(real_run)
     kinds = read_cell_kinds(real_run / "diag.xls")
-    geo = full_grid_geometry(run.header, kinds.shape, "diag.xls")
-    coil = coil_cells(run.header, geo)
-    # The worked example at grid size 100: a winding of radius 2.25 in and 2 cells, so 8/9 cells per inch, 20 in
-    # long, 18 cells, painted in 19 rows.
-    assert len(coil.winding) == 19 and len(coil.primary) > 5
+    geo = full_grid_geometry(read_run_file(real_run / "output.txt").header, kinds.shape, "diag.xls")
+    # The worked example at grid size 100: a winding of radius 2.25 in and 2 cells, 20 in long, 18 cells, painted
+    # in 19 rows.
+    assert len(program.winding) == 19 and len(program.primary) > 5
     half = kinds[:, geo.wall_cells:]
-    for col, row in coil.winding + coil.primary:
+    for col, row in program.winding + program.primary:
         # The Gauss ring may cross a conductor and mark its cell -1.
         assert half[geo.ceil_cells - row, col] in (1, -1), (col, row)
-    fig = figure_of("stress", real_run)
+    fig = figure_of("stress", real_run, program)
     gids = {c.get_gid() for c in fig.axes[0].collections}
     assert {"winding-outline", "primary-outline", "conductor-edges"} <= gids
+    # The command asks the program; without input.txt it draws no outlines, and says why.
+    done = run_plot(real_run, "-o", tmp_path, "--only", "stress")
+    assert done.returncode == 0 and done.stderr == "", done.stderr
+    copy = tmp_path / "copy"
+    copy.mkdir()
+    for name in ("output.txt", "diag.xls", "soutput.xls"):
+        (copy / name).write_bytes((real_run / name).read_bytes())
+    done = run_plot(copy, "-o", tmp_path, "--only", "stress")
+    assert done.returncode == 0 and "the winding and the primary are not outlined" in done.stderr
+    assert "input.txt: no such file" in done.stderr
 
 
 def rendered(fig):
