@@ -10,7 +10,7 @@ import sys
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 
-from tcfreq_tools import find_tcfreq, missing_module_message, run_command  # noqa: E402
+from tcfreq_tools import exit_status_of, find_tcfreq, missing_module_message, run_command  # noqa: E402
 
 
 def grid_list(text):
@@ -53,14 +53,13 @@ def main(argv=None):
         print(message, file=sys.stderr)
         return 1
     from tcfreq_tools import study
-    from tcfreq_tools.answers import AnswerError
-    from tcfreq_tools.results import ResultError
     from tcfreq_tools.solves import SolveError
     from tcfreq_tools.study_csv import write_csv
     from tcfreq_tools.study_picture import draw_picture
     args = argument_parser().parse_args(argv)
     out_dir = args.out_dir or os.path.join(args.run_dir, "convergence")
-    try:
+
+    def run():
         tcfreq = find_tcfreq(sys.argv[0])
         answers = study.read_answers(tcfreq, args.run_dir)
         os.makedirs(out_dir, exist_ok=True)
@@ -69,24 +68,14 @@ def main(argv=None):
                                  say=lambda line: print(line, flush=True))
         write_csv(os.path.join(out_dir, "convergence.csv"), result)
         draw_picture(os.path.join(out_dir, "convergence.png"), result)
-    except AnswerError as e:
-        # The user's answers or grid sizes, refused by the program.
-        print(f"tcfreq-converge: {e}", file=sys.stderr)
-        return 2
-    except (SolveError, ResultError, FileNotFoundError) as e:
-        print(f"tcfreq-converge: {e}", file=sys.stderr)
-        return 1
-    except OSError as e:
-        print(f"tcfreq-converge: {e.filename or out_dir}: {e.strerror}", file=sys.stderr)
-        return 1
-    print(f" fit: {study.fit_text(result)}")
-    for warning in result.warnings:
-        print(f" {warning}")
-    print(f" {result.single_solve_line()}")
-    print(f" wrote {os.path.join(out_dir, 'convergence.csv')} and {os.path.join(out_dir, 'convergence.png')}")
-    print(result.final_line())
-    return 0
+        print(f" fit: {study.fit_text(result)}")
+        for warning in result.warnings:
+            print(f" {warning}")
+        print(f" {result.single_solve_line()}")
+        print(f" wrote {os.path.join(out_dir, 'convergence.csv')} and {os.path.join(out_dir, 'convergence.png')}")
+        print(result.final_line())
 
+    return exit_status_of("tcfreq-converge", run, (SolveError,))
 
 if __name__ == "__main__":
     run_command(main)

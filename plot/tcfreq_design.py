@@ -16,11 +16,9 @@ import sys
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 
-from tcfreq_tools import find_tcfreq, missing_module_message, run_command  # noqa: E402
+from tcfreq_tools import exit_status_of, find_tcfreq, missing_module_message, run_command  # noqa: E402
 
 COMMAND = "tcfreq-design"
-# A mistake in what the user gave (an argument, an answer the program refuses): one line, and this status.
-USER_ERROR = 2
 
 
 def checked(parse):
@@ -181,9 +179,7 @@ def main(argv=None):
     if message:
         print(message, file=sys.stderr)
         return 1
-    from tcfreq_tools.answers import AnswerError
     from tcfreq_tools.design import DesignError
-    from tcfreq_tools.results import ResultError
     parser = argument_parser()
     args, rest = parser.parse_known_args(argv)
     # A folder after an option (target 250000 --vary ... RUN_DIR): argparse has given RUN_DIR its default by then.
@@ -191,19 +187,7 @@ def main(argv=None):
         args.run_dir = rest[0]
     elif rest:
         parser.error(f"unrecognized arguments: {' '.join(rest)}")
-    try:
-        run(args, lambda line: print(line, flush=True))
-    except AnswerError as e:
-        print(f"{COMMAND}: {e}", file=sys.stderr)
-        return USER_ERROR
-    except (DesignError, ResultError, FileNotFoundError) as e:
-        print(f"{COMMAND}: {e}", file=sys.stderr)
-        return 1
-    except OSError as e:
-        print(f"{COMMAND}: {e.filename + ': ' if e.filename else ''}{e.strerror}", file=sys.stderr)
-        return 1
-    return 0
-
+    return exit_status_of(COMMAND, lambda: run(args, lambda line: print(line, flush=True)), (DesignError,))
 
 if __name__ == "__main__":
     run_command(main)

@@ -45,6 +45,30 @@ def run_command(main):
         sys.exit(130)
 
 
+# A mistake in what the user gave (an argument, an answer the program refuses): one line, and this status.
+USER_ERROR = 2
+
+
+def exit_status_of(command, action, failures=()):
+    """Runs action and returns the command's exit status: 0, USER_ERROR for answers or arguments the program
+    refuses (answers.AnswerError), 1 for a failure of the program or a file (results.ResultError, the given
+    failures, OSError); each error said in one line on standard error, without a traceback."""
+    from .answers import AnswerError
+    from .results import ResultError
+    try:
+        action()
+    except AnswerError as e:
+        print(f"{command}: {e}", file=sys.stderr)
+        return USER_ERROR
+    except (ResultError, FileNotFoundError, *failures) as e:
+        print(f"{command}: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"{command}: {e.filename + ': ' if e.filename else ''}{e.strerror}", file=sys.stderr)
+        return 1
+    return 0
+
+
 def find_tcfreq(command):
     """The program the command runs: $TCFREQ_BINARY, else the tcfreq beside the command (followed through links)."""
     named = os.environ.get("TCFREQ_BINARY")

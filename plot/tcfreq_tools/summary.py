@@ -7,19 +7,6 @@ import json
 
 from .results import ResultError
 
-# The answers' names, in the order of the dialogue's questions (question 1 is "grid-size"). A bare coil's
-# input.txt has no lines for the six terminal answers.
-ANSWER_NAMES = (
-    "grid-size", "unit", "coil", "ceiling", "walls",
-    "primary-inner-height", "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
-    "rail-height", "rail-diameter", "secondary-base", "secondary-diameter", "secondary-length", "inductance",
-    "terminal-height", "terminal-cord", "terminal-diameter",
-    "terminal2-height", "terminal2-cord", "terminal2-diameter",
-    "voltage",
-)
-TERMINAL_NAMES = ANSWER_NAMES[15:21]
-
-
 def read_summary(path):
     """The summary at `path` as a dict; a missing or damaged file raises ResultError naming it."""
     try:
