@@ -1,13 +1,18 @@
 """Tools for the result files of tcfreq runs.
 
-results  reads a run folder (output.txt, diag.xls, voutput.xls, soutput.xls) into records and arrays
-layout   says where the cells of those arrays lie: positions in the user's unit, the winding's and primary's cells
-pictures draws them: the field, the stress and the convergence of a run
-fit      extrapolates capacitances at a ladder of cell sizes to the limit of an infinitely fine grid
-study    runs that ladder with tcfreq --converged and reports the limit with its uncertainty
-summary  reads the summary file a run writes with tcfreq --summary
-answers  reads and changes the answers of an input.txt by name or question number
-design   sweeps an answer, finds the answer for a frequency and compares the parts, on converged solves
+results        reads a run folder (output.txt, diag.xls, voutput.xls, soutput.xls) into records and arrays
+layout         says where the cells of those arrays lie: positions in the user's unit, masks of named cells
+pictures       draws them: the field, the stress and the convergence of a run
+answers        the answers as the program accepted them (tcfreq --answers), by name, and checked copies of them
+solves         one solve of a set of answers in its folder, read back from its summary
+solve_record   the record by which a finished solve's folder is reused
+schedule       the study's plan of grid sizes and its time to go
+fit            extrapolates capacitances at a ladder of cell sizes to the limit of an infinitely fine grid
+study          runs that ladder with tcfreq --converged and reports the limit with its uncertainty
+study_csv      writes the study's table
+study_picture  draws the study's picture
+summary        reads the summary file a run writes with tcfreq --summary
+design         sweeps an answer, finds the answer for a frequency and compares the parts, on converged solves
 
 Its modules import numpy (and pictures matplotlib) when they are loaded; a command calls missing_module()
 first (through missing_module_message), so that it can say which one is lacking instead of failing with a
