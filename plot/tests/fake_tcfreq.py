@@ -45,45 +45,43 @@ def stop(message, console=""):
     sys.exit(1)
 
 
-# The stand-in's questions: (name, unit kind, low, low included, high, high included, rule, asked of a bare coil).
-# A test holds them to the program's own (tcfreq --answers).
+# The stand-in's questions: (name, unit kind, low, low included, high, high included, whole numbers only, rule,
+# asked of a bare coil); an open end None. A test holds them to the program's own (tcfreq --answers).
 QUESTIONS = (
-    ("grid-size", "", 100, True, 100000, True, None, True), ("unit", "", 1, True, 5, True, None, True),
-    ("coil", "", 1, True, 2, True, None, True), ("ceiling", "length", 0, False, None, True, None, True),
-    ("walls", "length", None, True, None, True, "at-least-half-ceiling", True),
-    *((n, "length", 0, True, None, True, None, True) for n in (
+    ("grid-size", "", 100, True, 100000, True, False, None, True),
+    ("unit", "", 1, True, 5, True, True, None, True),
+    ("coil", "", 1, True, 2, True, True, None, True),
+    ("ceiling", "length", 0, False, None, None, False, None, True),
+    ("walls", "length", 0, False, None, None, False, "at-least-half-ceiling", True),
+    *((n, "length", 0, True, None, None, False, None, True) for n in (
         "primary-inner-height", "primary-inner-diameter", "primary-outer-diameter", "primary-outer-height",
         "rail-height", "rail-diameter", "secondary-base", "secondary-diameter", "secondary-length")),
-    ("inductance", "mH", 0, False, None, True, None, True),
-    *((n, "length", 0, True, None, True, None, False) for n in (
+    ("inductance", "mH", 0, False, None, None, False, None, True),
+    *((n, "length", 0, True, None, None, False, None, False) for n in (
         "terminal-height", "terminal-cord", "terminal-diameter", "terminal2-height", "terminal2-cord",
         "terminal2-diameter")),
-    ("voltage", "", 1, True, None, True, None, True),
+    ("voltage", "", 1, True, None, None, False, None, True),
 )
 SYMBOLS = {1: "mm", 2: "cm", 3: "in", 4: "ft", 5: "m"}
 
 
 def accepts(question, value, given):
-    name, _, low, low_in, high, high_in, rule, _ = question
-    if not math.isfinite(value):
+    name, _, low, low_in, high, high_in, whole, rule, _ = question
+    if not math.isfinite(value) or (whole and value != int(value)):
         return False
-    if name == "coil":
-        return value in (1, 2)
-    if rule:
-        return value > 0 and given["ceiling"] <= 2 * value
+    if rule and given["ceiling"] > 2 * value:
+        return False
     return ((low is None or value > low or (low_in and value == low))
             and (high is None or value < high or (high_in and value == high)))
 
 
 def accepted_words(question):
-    name, _, low, low_in, high, _, rule, _ = question
-    if name == "coil":
-        return "1 (bare) or 2 (terminated)"
+    name, _, low, low_in, high, _, whole, rule, _ = question
     if rule:
-        return "above 0 and at least half the ceiling's height"
+        return "above 0, at least half the ceiling height"
     if high is not None:
-        return f"{low} to {high}"
-    return f"{'at least' if low_in else 'above'} {low}"
+        return f"{low} {'or' if whole and high == low + 1 else 'to'} {high}"
+    return f"{low} or more" if low_in else f"above {low}"
 
 
 def answers():
@@ -99,7 +97,7 @@ def answers():
     given, at, asked = {}, {}, []
     for question in QUESTIONS:
         name = question[0]
-        if not question[7] and given["coil"] == 1:
+        if not question[8] and given["coil"] == 1:
             continue
         value = 1.0 if name == "voltage" else 0.0
         while True:
@@ -184,14 +182,12 @@ def write_answers(path, given, at, asked, confirmed):
     for number, question in enumerate(QUESTIONS, 1):
         if question not in asked:
             continue
-        name, kind, low, low_in, high, high_in, rule, bare_too = question
-        entry = {"number": number, "name": name, "value": given[name],
-                 "unit": SYMBOLS[unit] if kind == "length" else kind, "low": low, "high": high,
-                 "low_inclusive": low_in, "high_inclusive": high_in, "accepted": accepted_words(question),
-                 "line": at[name], "terminated_only": not bare_too}
-        if rule:
-            entry["rule"] = rule
-        questions.append(entry)
+        name, kind, low, low_in, high, high_in, whole, rule, bare_too = question
+        questions.append({"number": number, "name": name, "value": given[name],
+                          "unit": SYMBOLS[unit] if kind == "length" else kind, "low": low, "high": high,
+                          "low_inclusive": low_in, "high_inclusive": high_in, "whole": whole, "rule": rule,
+                          "accepted": accepted_words(question), "line": at[name], "kept": False,
+                          "terminated_only": not bare_too})
     acf, cells, layout = scaled(given)
     write_json(path, {"program": "tcfreq", "version": "1.0.0", "source": "input.txt", "unit": UNIT_NAMES[unit],
                       "answers": given, "questions": questions, "confirmation_line": confirmed, "cells": cells,

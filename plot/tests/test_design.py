@@ -104,9 +104,7 @@ def test_the_stand_ins_questions_are_the_programs(fake_tcfreq, real_tcfreq, tmp_
                               capture_output=True, timeout=600)
         assert done.returncode == 0, done.stderr
         record = json.loads((folder / "a.json").read_text())
-        keys = ("number", "name", "value", "unit", "low", "high", "low_inclusive", "high_inclusive", "rule", "line",
-                "terminated_only")
-        said[name] = [{k: q.get(k) for k in keys} for q in record["questions"]]
+        said[name] = [{**q, "value": float(q["value"])} for q in record["questions"]]
         said[name].append({k: record[k] for k in ("unit", "confirmation_line", "cells")})
     assert said["stand-in"] == said["tcfreq"]
 

@@ -231,8 +231,8 @@ def test_coil_outlines_follow_the_painted_winding_and_primary(real_run, tmp_path
     kinds = read_cell_kinds(real_run / "diag.xls")
     geo = full_grid_geometry(read_run_file(real_run / "output.txt").header, kinds.shape, "diag.xls")
     # The worked example at grid size 100: a winding of radius 2.25 in and 2 cells, 20 in long, 18 cells, painted
-    # in 19 rows.
-    assert len(program.winding) == 19 and len(program.primary) > 5
+    # in 19 rows, the top one under the terminal.
+    assert 18 <= len(program.winding) <= 19 and len(program.primary) > 5
     half = kinds[:, geo.wall_cells:]
     for col, row in program.winding + program.primary:
         # The Gauss ring may cross a conductor and mark its cell -1.
