@@ -36,7 +36,7 @@ PRINTED_RESOLUTION = 1e-5 / math.sqrt(12)
 # A grid size at which a single converged solve is near enough the limit for design work, as the default ladder
 # finds it (its trend's distance from the limit and twice its scatter; 987 gives 0.31 % and 0.46 %).
 SINGLE_SOLVE_GRID = 1400
-SINGLE_SOLVE_WITHIN = "+-0.23 % of the limit for the worked example and +-0.32 % for it bare"
+SINGLE_SOLVE_WITHIN = "+-0.23 % of the limit for the worked example and +-0.33 % for it bare"
 
 
 class StudyError(SolveError):
