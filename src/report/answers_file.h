@@ -29,8 +29,9 @@
 //        "accepted": "100 to 100000",   the same in words
 //        "line": 2,                     the line of the source (from 1, comments counted) read as the accepted
 //                                       answer: the line to change; null when the answers had ended
-//        "kept": false}                 true when that line held no number, so the answer kept its value (the
+//        "kept": false,                 true when that line held no number, so the answer kept its value (the
 //                                       default voltage, or an earlier cycle's answer)
+//        "terminated_only": false}      a question about the terminals, which a bare coil is not asked
 //     ],
 //     "confirmation_line": 25,          the line that confirmed
 //     "cells": {"wall": 373, "ceiling": 597, "columns": 377, "rows": 601},   as in the run summary
