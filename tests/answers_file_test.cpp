@@ -115,7 +115,8 @@ TEST(AnswersFile, OfTheWorkedExample) {
         const Json& q = questions[i];
         EXPECT_EQ(q.Keys(), (std::vector<std::string>{"number", "name", "value", "unit", "low", "high",
                                                       "low_inclusive", "high_inclusive", "whole", "rule", "accepted",
-                                                      "line", "kept"}));
+                                                      "line", "kept", "terminated_only"}));
+        EXPECT_EQ(q["terminated_only"].boolean, i >= 15 && i <= 20) << q["name"].text;
         EXPECT_EQ(q["number"].number, static_cast<double>(i + 1));
         EXPECT_EQ(q["name"].text, a["answers"].members[i].first);
         EXPECT_EQ(q["value"].number, a["answers"].members[i].second.number);

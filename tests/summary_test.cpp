@@ -72,7 +72,12 @@ void ExpectTheLastPass(const Json& s, const std::string& output, const ProgramRu
     const LastPass last = LastPassOf(output);
     EXPECT_EQ(Printed("%3.5f", s["C_pF"].number), last.C);
     EXPECT_EQ(Printed("%7.2f", s["F_Hz"].number), last.F);
-    EXPECT_EQ(Printed("%4.6f", s["last_change_percent"].number), last.change);
+    // A converged solve of one report has no earlier report to change from: no change, where its pass line
+    // prints the change against the start's 0.001 pF.
+    if (s["solve"].text == "converged" && last.lines == 1)
+        EXPECT_EQ(s["last_change_percent"].kind, Json::Null);
+    else
+        EXPECT_EQ(Printed("%4.6f", s["last_change_percent"].number), last.change);
     EXPECT_EQ(s["sweeps"].number, last.sweeps);
     EXPECT_EQ(s["passes"].number, last.lines);
     const Json& q = s["charge_pF"];
@@ -148,6 +153,7 @@ TEST(Summary, OfAConvergedSolveReplacesTheFile) {
     // A bare coil's only terminal cell is the lead's one on top of the winding, which carries a little charge.
     EXPECT_GT(s["charge_pF"]["terminals"].number, 0);
     EXPECT_LT(s["charge_pF"]["terminals"].number, 0.1 * s["charge_pF"]["winding"].number);
+    EXPECT_EQ(s["passes"].number, 1);  // the grid of 100 settles before its first report
     ExpectTheLastPass(s, folder.Read("output.txt"), run);
 }
 
