@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/questions.h"
 #include "json_reader.h"
 #include "test_helpers.h"
 
@@ -281,6 +282,40 @@ TEST(AnswersFile, RefusedLikeARun) {
     const ProgramRun stopped = AskForAnswers(unwritable, {}, {"--answers", "no-such-folder/a.json"});
     EXPECT_EQ(stopped.status, 1);
     EXPECT_TRUE(Has(stopped.err, "tcfreq: cannot write the answers file no-such-folder/a.json: ")) << stopped.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The README's table of the questions names each answer and says what it accepts: the names are the question
+// table's, and each row's words begin with what the program says of those questions.
+TEST(QuestionTable, IsTheOneTheReadmeShows) {
+    const std::vector<std::string> readme = Lines(ReadFile(fs::path(TCFREQ_TESTS_DIR) / ".." / "README.md"));
+    int rows = 0;
+    int next = 1;
+    for (const std::string& line : readme) {
+        int first = 0;
+        int last = 0;
+        if (std::sscanf(line.c_str(), "| %d-%d |", &first, &last) != 2 && std::sscanf(line.c_str(), "| %d |", &first) == 1)
+            last = first;
+        if (first == 0 || last == 0) continue;
+        ++rows;
+        EXPECT_EQ(first, next) << line;
+        next = last + 1;
+        std::vector<std::string> cells;
+        for (std::size_t at = 1, bar; (bar = line.find(" |", at)) != std::string::npos; at = bar + 2)
+            cells.push_back(line.substr(at + 1, bar - at - 1));
+        ASSERT_EQ(cells.size(), 4u) << line;
+        std::string names;
+        for (int question = first; question <= last; ++question) {
+            names += std::string(names.empty() ? "" : ", ") + "`" + std::string(QuestionNumber(question).name) + "`";
+            EXPECT_TRUE(cells[3].starts_with(QuestionNumber(question).accepted)) << line;
+        }
+        EXPECT_EQ(cells[1], names) << line;
+    }
+    EXPECT_EQ(next, kQuestions + 1);
+    EXPECT_EQ(rows, 12);
 }
 
 }  // namespace
