@@ -15,6 +15,7 @@
 #include "program_runner.h"
 #include "core/run_stopped.h"
 #include "solver/charge.h"
+#include "solver/charge_settling.h"
 #include "solver/converged_solve.h"
 
 namespace {
@@ -255,6 +256,27 @@ ProgramRun RunConvergedProgram(const ScratchFolder& folder, const std::string& a
     options.arguments = {"--converged"};
     options.timeoutSeconds = 120;
     return RunProgram(folder.path, options);
+}
+
+// The charge at reports 1000 sweeps apart, approaching its limit by a factor of 100 a report: the changes are
+// 1e-6, 1e-8, 1e-10, 1e-12 and 1e-14 of it (times 0.99), so the stop comes at the fifth change, the second within
+// 1e-12, with the charge within 1e-14 of its limit. A charge wandering about its limit by 4e-13 of itself (the
+// rounding of fine grids) settles after two reports; a settled report between two that are not starts the count
+// afresh.
+TEST(ChargeSettling, TwoReportsRunningTheSameTo1e12OfTheCharge) {
+    const auto reportsUntilSettled = [](const std::vector<double>& charges) {
+        ChargeSettling settling;
+        for (std::size_t k = 0; k < charges.size(); ++k)
+            if (settling.Settled(charges[k])) return static_cast<int>(k);
+        return -1;
+    };
+    std::vector<double> approaching;
+    for (int k = 0; k <= 8; ++k) approaching.push_back(2e-11 * (1 + 1e-6 * std::pow(0.01, k)));
+    EXPECT_EQ(reportsUntilSettled(approaching), 5);
+    EXPECT_NEAR(approaching[5] / 2e-11, 1, 1e-14);
+    EXPECT_EQ(reportsUntilSettled({3e-11, 3e-11 * (1 + 4e-13), 3e-11 * (1 - 4e-13), 3e-11}), 2);
+    EXPECT_EQ(reportsUntilSettled({1.0, 1.0, 1.001, 1.001, 1.001}), 4);
+    EXPECT_EQ(reportsUntilSettled({1.0, 1 + 5e-12, 1 + 1e-11, 1 + 1.5e-11, 1 + 2e-11}), -1);
 }
 
 // The worked example at grid size 150: the converged capacitance lies just below the plain run's 19.88058 pF

@@ -15,16 +15,11 @@
 #include "run/run_stages.h"
 #include "solver/breakout.h"
 #include "solver/charge.h"
+#include "solver/charge_settling.h"
 #include "solver/converged_solve.h"
 #include "solver/stress.h"
 
 namespace {
-
-// The charge has stopped changing when two reports running, 1000 sweeps apart, find it the same to 1e-12 of
-// itself: over-relaxation amplifies the rounding of its updates, so that on fine grids the charge keeps wandering
-// by some 1e-14 to 1e-13 of itself however long the solve goes on, and on the finest grids the largest change of a
-// sweep may never get below its limit. Two in a row, so that a crossing of two errors cannot pass for it.
-bool ChargeSettled(double Qt, double previous) { return std::fabs(Qt - previous) <= 1e-12 * std::fabs(Qt); }
 
 // The pass line of a report: the figures of the field as it stands, measured against the previous report.
 double ReportFigures(RunFolder& folder, const ConvergedField& field, const Room& room, const CoilCells& cells,
@@ -60,8 +55,7 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
 
     PassState pass;
     long long reports = 0;
-    double previousQt = NAN;
-    int settledReports = 0;
+    ChargeSettling settling;
     ConvergedField field = AllocateField(room.grid);
     ConvergedSettings settings;
     settings.threads = threads;
@@ -70,9 +64,7 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
         ++reports;
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
-        settledReports = ChargeSettled(Qt, previousQt) ? settledReports + 1 : 0;
-        previousQt = Qt;
-        return settledReports == 2;
+        return settling.Settled(Qt);
     };
     const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
     if (!outcome.endedByReport) {
