@@ -1,23 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
 
+#include "core/pass_state.h"
 #include "test_helpers.h"
 
 namespace {
-
-// The change of each pass, as output.txt prints it.
-std::vector<double> Changes(const std::string& output) {
-    std::vector<double> changes;
-    for (const std::string& line : Lines(output)) {
-        const std::size_t at = line.find("Err%=");
-        if (at != std::string::npos) changes.push_back(std::stod(line.substr(at + 5)));
-    }
-    return changes;
-}
 
 // A coil whose winding and terminal reach above the Gauss sphere, so that only the charge on its own cells gives
 // its capacitance: it falls from its second pass on (by 5.9 % at first), as every run's does, the first pass
@@ -36,20 +24,21 @@ TEST(Settling, AFallingCapacitanceRunsOnUntilItSettles) {
     EXPECT_EQ(folder.Read("output.txt"), ReadFile(Fixture("falling-120/output.txt")));
 }
 
-// Both golden runs, whose capacitance falls from the second pass on, end at the first pass whose change is below
-// 0.0001 % in size.
-TEST(Settling, TheGoldenRunsStopAtTheFirstSmallChange) {
-    for (const char* golden : {"falling-120/output.txt", "worked-example-100/output.txt"}) {
-        SCOPED_TRACE(golden);
-        const std::vector<double> changes = Changes(ReadFile(Fixture(golden)));
-        ASSERT_GE(changes.size(), 2u);
-        for (std::size_t pass = 0; pass + 1 < changes.size(); ++pass)
-            EXPECT_GE(std::fabs(changes[pass]), 0.0001) << "pass " << pass + 1;
-        EXPECT_LT(std::fabs(changes.back()), 0.0001);
-        for (std::size_t pass = 1; pass + 1 < changes.size(); ++pass)
-            EXPECT_LT(changes[pass], 0) << "pass " << pass + 1;  // where a signed stop would have ended it
+// The stop looks at the size of the change: a capacitance that falls by more than 0.0001 % runs on, as one that
+// rises does (the golden runs fall from their second pass on, and a signed stop would have ended them there); a
+// change that is no number is not settled (the run stops on it with its own message).
+TEST(Settling, TheSizeOfTheChangeDecides) {
+    const struct {
+        float Erp;
+        bool settled;
+    } cases[] = {{-5.9f, false},   {-0.00011f, false}, {-0.0000999f, true}, {0, true},
+                 {0.0000999f, true}, {0.00011f, false},  {1.75e6f, false},    {std::nanf(""), false},
+                 {-INFINITY, false}};
+    for (const auto& c : cases) {
+        PassState pass;
+        pass.Erp = c.Erp;
+        EXPECT_EQ(Settled(pass), c.settled) << c.Erp;
     }
-    EXPECT_EQ(Changes(ReadFile(Fixture("falling-120/output.txt"))).size(), 13u);
 }
 
 }  // namespace
