@@ -8,6 +8,7 @@
 
 #include "grid/memory_limit.h"
 #include "grid/run_memory.h"
+#include "grid/scaling.h"
 #include "test_helpers.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,36 @@ INSTANTIATE_TEST_SUITE_P(
         Limit{"NoMemoryForTheConvergedTables", kWorked500, false, {"--converged"}, 0, "60000:5", {},
               {kOutOfMemory}, 3}),
     [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
+
+// ---- the budget against the memory a run takes
+
+// The worked example at grid sizes 1000 and 1500, relaxed until its second pass line (by then the first pass's
+// tables have been written beside the grids and the kernel's copy) and converged to its end (the tables from the
+// double field included): the largest resident set each run reached lies below the budget, and the budget within
+// three times it. The budget's margins are most of the difference: 16 MB for the program itself, which takes
+// some 4.5 MB; the text of the tables' rows in hand for 16 threads; a few bytes a cell for the stress.
+TEST(RunMemory, TheBudgetLiesAboveTheMeasuredPeakAndWithinThreeTimesIt) {
+    if (kSanitizedBuild) GTEST_SKIP() << "the sanitizer's shadow memory is no part of the program's";
+    for (const char* gridSize : {"1000", "1500"}) {
+        const std::string answers = WorkedAnswers({{1, gridSize}});
+        const CoilCells cells = ScaleToGrid(AnsweredCoil(answers));
+        for (const RunKind kind : {RunKind::Relaxed, RunKind::Converged}) {
+            ScratchFolder folder;
+            folder.Write("input.txt", answers);
+            RunOptions options;
+            options.timeoutSeconds = 300;
+            if (kind == RunKind::Converged) options.arguments = {"--converged"};
+            else options.stopAfter = "  2000   C=";
+            const ProgramRun run = RunProgram(folder.path, options);
+            SCOPED_TRACE(std::string("grid size ") + gridSize + (kind == RunKind::Converged ? ", converged" : ""));
+            ASSERT_FALSE(run.timedOut);
+            ASSERT_TRUE(kind == RunKind::Relaxed ? Has(run.out, options.stopAfter) : run.status == 0) << run.err;
+            const double budget = RunMemoryBytes(cells.Wall, cells.Ceil, kind);
+            EXPECT_LT(run.peakBytes, budget);
+            EXPECT_LT(budget, 3 * run.peakBytes) << run.peakBytes / 1e6 << " MB measured, " << budget / 1e6 << " MB budgeted";
+        }
+    }
+}
 
 // ---- the container's limit, from control-group trees laid out in a scratch folder
 

@@ -205,7 +205,9 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     if (killed || run.timedOut) kill(child, SIGKILL);
     close(outPipe[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.peakBytes = 1024.0 * static_cast<double>(usage.ru_maxrss);
     if (feeder.joinable()) feeder.join();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);

@@ -18,6 +18,8 @@ struct ProgramRun {
     int signal = 0;         // the signal that ended it, if one did
     bool timedOut = false;
     double seconds = 0;     // from its start to its end, as the test saw it
+    double peakBytes = 0;   // the most memory it held at once (its largest resident set, what the fork copied of
+                            // the test's own included)
 };
 
 enum class Stdin { Empty, Closed };
