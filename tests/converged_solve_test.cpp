@@ -85,10 +85,11 @@ std::vector<std::vector<double>> DirectSolve(const FieldGrid& grid, int Wall, in
 
 // The report interval bounds the sweeps of a block.
 ConvergedOutcome Solve(const FieldGrid& grid, float Wall, float Ceil, ConvergedField& field, unsigned threads,
-                       int reportEvery) {
+                       int reportEvery, const ThreadStarter& start = StartSystemThread) {
     ConvergedSettings settings;
     settings.threads = threads;
     settings.reportEvery = reportEvery;
+    settings.startThread = start;
     return ConvergedSolve(grid, Wall, Ceil, field, settings,
                           [](const ConvergedProgress&, const ConvergedField&) { return false; });
 }
@@ -140,11 +141,9 @@ TEST(ConvergedSolve, TheSameBitsOnTheThreadsTheSystemGrants) {
     for (const int granted : {0, 1, 4}) {
         ConvergedField field(grid);
         ConvergedOutcome outcome;
-        {
-            const ThreadsGranted refused(granted);
-            outcome = Solve(grid, 200, 40, field, 7, 1000);
-            EXPECT_EQ(gThreadsGrantedForTests.load(), 0) << "the solve asked for fewer threads than refused";
-        }
+        ThreadsGranted system(granted);
+        outcome = Solve(grid, 200, 40, field, 7, 1000, system.Starter());
+        EXPECT_EQ(system.Left(), 0) << "the solve asked for fewer threads than refused";
         EXPECT_EQ(outcome.last.sweeps, unrefused.last.sweeps) << granted << " threads granted";
         bool same = true;
         for (int x = 0; x < grid.xsize; ++x)

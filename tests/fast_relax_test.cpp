@@ -172,9 +172,9 @@ TEST(RelaxPool, RelaxesTheSameOnTheThreadsTheSystemGrants) {
     for (int k = 0; k < 2 * 33; ++k) RelaxSweep(literal, 101, 97);
     for (const int granted : {0, 1, 3}) {
         FieldGrid fast = start;
-        const ThreadsGranted refused(granted);
-        RelaxPool pool(6);
-        EXPECT_EQ(gThreadsGrantedForTests.load(), 0) << "the pool asked for fewer threads than refused";
+        ThreadsGranted system(granted);
+        RelaxPool pool(6, RelaxInstructions::Widest, system.Starter());
+        EXPECT_EQ(system.Left(), 0) << "the pool asked for fewer threads than refused";
         for (int batch = 0; batch < 2; ++batch) {
             pool.Relax(fast, 101, 97, 33);
             EXPECT_LE(pool.LatestThreads(), static_cast<unsigned>(granted) + 1);

@@ -13,9 +13,9 @@
 #include "report/row_formatters.h"
 #include "report/run_folder.h"
 #include "core/run_stopped.h"
-#include "core/threads.h"
 #include "solver/stress.h"
 #include "test_helpers.h"
+#include "threads_granted.h"
 
 namespace fs = std::filesystem;
 
@@ -191,18 +191,17 @@ TEST_F(ReportFiles, PassTablesWithTheThreadsTheSystemGrants) {
         for (int y = 0; y < grid.ysize; ++y) grid.a(x, y) = std::sin(0.1f * static_cast<float>(x * y)) / 3;
     std::string potentials;
     std::string stress;
-    for (const int granted : {-1, 0, 1, 2}) {
-        gThreadsGrantedForTests = granted;
+    for (const int granted : {4, 0, 1, 2}) {  // all that were asked for, first: the tables to compare with
+        ThreadsGranted system(granted);
         RunFolder run;
         float StressMax = 0;
         {
-            PassTables tables(run.Tables(), c, 4);
+            PassTables tables(run.Tables(), c, 4, system.Starter());
             tables.Begin(grid);
             StressMax = tables.Finish();
         }
-        gThreadsGrantedForTests = -1;
         EXPECT_EQ(StressMax, LargestStress(grid, c));
-        if (granted < 0) {
+        if (granted == 4) {
             potentials = folder().Read("voutput.xls");
             stress = folder().Read("soutput.xls");
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,19 +25,14 @@ inline unsigned UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Tests refuse threads as the system would: after `granted` more starts every start fails (negative: none fails).
-inline std::atomic<int> gThreadsGrantedForTests{-1};
+// Starts `body` on `thread`; false, with `thread` left empty, when the thread is refused. Each threaded part
+// takes its threads from one of these, the system's unless its caller gives another.
+using ThreadStarter = std::function<bool(std::thread& thread, std::function<void()> body)>;
 
-// Starts `body` on `thread`; false, with `thread` left empty, when the system refuses the thread.
-template <class Body>
-bool TryStartThread(std::thread& thread, Body&& body) {
-    int granted = gThreadsGrantedForTests.load();
-    while (granted >= 0) {
-        if (granted == 0) return false;
-        if (gThreadsGrantedForTests.compare_exchange_weak(granted, granted - 1)) break;
-    }
+// The system's threads.
+inline bool StartSystemThread(std::thread& thread, std::function<void()> body) {
     try {
-        thread = std::thread(std::forward<Body>(body));
+        thread = std::thread(std::move(body));
         return true;
     } catch (const std::system_error&) {
         return false;

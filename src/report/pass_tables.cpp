@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "core/threads.h"
 #include "report/grid_dumps.h"
 
-PassTables::PassTables(PassFiles& files, const CoilCells& cells, unsigned threads)
-    : files_(files), cells_(cells), formatters_(threads > 1 ? threads - 1 : 0) {
-    if (threads > 0) TryStartThread(writer_, [this] { Serve(); });
+PassTables::PassTables(PassFiles& files, const CoilCells& cells, unsigned threads, const ThreadStarter& start)
+    : files_(files), cells_(cells), formatters_(threads > 1 ? threads - 1 : 0, start) {
+    if (threads > 0) start(writer_, [this] { Serve(); });
 }
 
 PassTables::~PassTables() {

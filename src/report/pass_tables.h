@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/coil_cells.h"
+#include "core/threads.h"
 #include "grid/field_grid.h"
 #include "report/row_formatters.h"
 #include "report/run_folder.h"
@@ -20,9 +21,10 @@
 // each thread.
 class PassTables {
 public:
-    // `threads` writing the tables: one that writes the files and the rest helping it to format. With none, or
-    // none granted, Begin writes the tables itself before it returns.
-    PassTables(PassFiles& files, const CoilCells& cells, unsigned threads);
+    // `threads` writing the tables, as many as `start` grants: one that writes the files and the rest helping it
+    // to format. With none, or none granted, Begin writes the tables itself before it returns.
+    PassTables(PassFiles& files, const CoilCells& cells, unsigned threads,
+               const ThreadStarter& start = StartSystemThread);
     PassTables(const PassTables&) = delete;
     PassTables& operator=(const PassTables&) = delete;
     ~PassTables();  // waits for the tables in hand

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/threads.h"
-
 namespace {
 
 // Rows per block: enough that a block is worth handing over, few enough to keep the text in hand small.
@@ -11,11 +9,11 @@ constexpr int kRowsPerBlock = 8;
 
 }  // namespace
 
-RowFormatters::RowFormatters(unsigned helpers) {
+RowFormatters::RowFormatters(unsigned helpers, const ThreadStarter& start) {
     helpers_.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
         std::thread thread;
-        if (!TryStartThread(thread, [this] { Help(); })) break;
+        if (!start(thread, [this] { Help(); })) break;
         helpers_.push_back(std::move(thread));
     }
     ring_.resize(2 * (helpers_.size() + 1));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/threads.h"
 #include "report/run_folder.h"
 #include "report/table_text.h"
 
@@ -17,8 +18,8 @@
 // the bytes are the same.
 class RowFormatters {
 public:
-    // Starts up to `helpers` threads, as many as the system grants.
-    explicit RowFormatters(unsigned helpers);
+    // Starts up to `helpers` threads, as many as `start` grants.
+    explicit RowFormatters(unsigned helpers, const ThreadStarter& start = StartSystemThread);
     ~RowFormatters();
     RowFormatters(const RowFormatters&) = delete;
     RowFormatters& operator=(const RowFormatters&) = delete;

@@ -243,7 +243,7 @@ ConvergedOutcome ConvergedSolve(const FieldGrid& grid, float Wall, float Ceil, C
     helpers.reserve(wanted - 1);
     for (unsigned thread = 1; thread < wanted; ++thread) {
         std::thread helper;
-        const bool started = TryStartThread(helper, [&solve, &laidOut, spins, thread] {
+        const bool started = settings.startThread(helper, [&solve, &laidOut, spins, thread] {
             laidOut.WaitFor(1, spins);
             if (solve) solve->Run(thread);
         });

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/threads.h"
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
 
@@ -16,7 +17,8 @@ struct ConvergedProgress {
 using ConvergedReport = std::function<bool(const ConvergedProgress&, const ConvergedField&)>;
 
 struct ConvergedSettings {
-    unsigned threads = 1;  // at most: the solve runs with those the system grants, down to one, to the same bits
+    unsigned threads = 1;  // at most: the solve runs with those it is granted, down to one, to the same bits
+    ThreadStarter startThread = StartSystemThread;
     int reportEvery = 1000;
     // The solve ends once a sweep has changed no potential by more than this part of the top voltage (the largest
     // painted potential, in magnitude), at the next multiple of 10 sweeps (of the report interval's divisor).

@@ -311,13 +311,13 @@ struct RelaxPool::Crew {
     }
 };
 
-RelaxPool::RelaxPool(unsigned threads, RelaxInstructions instructions)
+RelaxPool::RelaxPool(unsigned threads, RelaxInstructions instructions, const ThreadStarter& start)
     : crew_(std::make_unique<Crew>(threads, instructions)) {
     crew_->helpers.reserve(crew_->threads - 1);
     for (unsigned k = 1; k < crew_->threads; ++k) {
         std::thread helper;
         // When the system grants no more threads, those it did grant relax the same grid.
-        if (!TryStartThread(helper, [crew = crew_.get(), k] { crew->Serve(k); })) break;
+        if (!start(helper, [crew = crew_.get(), k] { crew->Serve(k); })) break;
         crew_->helpers.push_back(std::move(helper));
     }
     crew_->threads = static_cast<unsigned>(crew_->helpers.size()) + 1;

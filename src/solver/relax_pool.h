@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/threads.h"
 #include "grid/field_grid.h"
 #include "solver/vector_kernels.h"
 
@@ -17,13 +18,14 @@
 // column is contiguous and takes vector instructions. Each thread keeps the same run of columns for the whole
 // batch and takes it through blocks of steps (solver/wavefront.h); it waits only for the threads on either side
 // of it. The arithmetic is that of RelaxSweep, operation by operation, in double precision with the same rounding
-// points. The pool runs with as many of its threads as the system grants, down to none besides the caller's.
+// points. The pool runs with as many of its threads as `start` grants, down to none besides the caller's.
 //
 // Beyond the grids the pool holds a working copy of the potentials (4 bytes a cell against the grids' 8) and the
 // stretches of free cells of each column, kept from batch to batch.
 class RelaxPool {
 public:
-    explicit RelaxPool(unsigned threads, RelaxInstructions instructions = RelaxInstructions::Widest);
+    explicit RelaxPool(unsigned threads, RelaxInstructions instructions = RelaxInstructions::Widest,
+                       const ThreadStarter& start = StartSystemThread);
     ~RelaxPool();
     RelaxPool(const RelaxPool&) = delete;
     RelaxPool& operator=(const RelaxPool&) = delete;
