@@ -111,6 +111,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    const auto launched = std::chrono::steady_clock::now();  // before the child can take its first step
     const pid_t child = fork();
     if (child == 0) {
         setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -209,7 +210,7 @@ ProgramRun RunProgram(const fs::path& folder, const RunOptions& options) {
     wait4(child, &status, 0, &usage);
     run.peakBytes = 1024.0 * static_cast<double>(usage.ru_maxrss);
     if (feeder.joinable()) feeder.join();
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
     if (!killed && !run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.err = ReadFile(errFile);
