@@ -12,6 +12,7 @@
 #include "solver/free_stretches.h"
 #include "solver/literal_sweep.h"
 #include "solver/spin_then_sleep.h"
+#include "solver/thread_tuning.h"
 #include "solver/wavefront.h"
 
 namespace {
@@ -76,72 +77,6 @@ private:
 struct alignas(64) Progress {
     Signal runs;
     alignas(64) Signal wedges;
-};
-
-// How many threads relax. The machine may be shared: when other programs hold cores, threads that wait on each
-// other gain less than they lose, and fewer do better. So every batch is timed, but a room's first few, which fill
-// the working copy's memory and find the processors idle and slow. After them a room's batches go with all the
-// threads, then half as many, and so on while that is much faster; after that every fourth batch tries twice or
-// three quarters the usual number of threads (in turn). A batch's time varies by some percent from one to the
-// next, so another count is kept only when its batch was clearly faster than the usual count's latest. On a quiet
-// machine this costs a few percent; the results do not depend on it, only the time does.
-class ThreadTuning {
-public:
-    unsigned Choose(unsigned limit, std::int64_t cells) {
-        if (cells != cells_ || limit != limit_) {  // another room: what was measured no longer applies
-            cells_ = cells;
-            limit_ = limit;
-            rates_.assign(limit + 1, 0.0);
-            usual_ = limit;
-            trying_ = limit;
-            cold_ = 3;
-            halving_ = true;
-            return trying_;
-        }
-        if (cold_ == 0 && !halving_) {
-            trying_ = usual_;
-            if (++batches_ % 4 == 0) {
-                up_ = !up_;
-                trying_ = up_ ? std::min(limit, 2 * usual_) : std::max(1u, usual_ * 3 / 4);
-            }
-        }
-        return trying_;
-    }
-
-    void Timed(double updatesPerSecond) {
-        if (cold_ > 0) {
-            --cold_;
-            return;
-        }
-        rates_[trying_] = updatesPerSecond;
-        if (halving_) {
-            if (trying_ == usual_) {
-                trying_ = usual_ / 2;
-            } else if (rates_[trying_] > 1.25 * rates_[usual_]) {
-                usual_ = trying_;
-                trying_ = usual_ / 2;
-            } else {
-                trying_ = 0;
-            }
-            if (trying_ == 0) {
-                halving_ = false;
-                trying_ = usual_;
-            }
-            return;
-        }
-        if (rates_[trying_] > 1.1 * rates_[usual_]) usual_ = trying_;
-    }
-
-private:
-    std::int64_t cells_ = -1;
-    unsigned limit_ = 0;
-    unsigned usual_ = 1;
-    unsigned trying_ = 1;
-    unsigned batches_ = 0;
-    int cold_ = 0;  // batches still to go before timing them
-    bool halving_ = false;
-    bool up_ = false;
-    std::vector<double> rates_;  // cell updates a second, the latest for each count of threads
 };
 
 // Threads with fewer columns each than this spend more time meeting than relaxing.
