@@ -52,8 +52,8 @@ TEST(ThreadTuning, OnABusyMachineFewerThreadsRelaxUntilItQuietens) {
 TEST(ThreadTuning, SmallGainsAreNotKeptAndAnotherRoomStartsAfresh) {
     ThreadTuning tuning;
     const Speed closeAtHalf = [](unsigned threads) { return threads == 8 ? 1.2 : threads == 12 ? 1.09 : 1.0; };
-    EXPECT_EQ(Chosen(tuning, 16, 13, closeAtHalf),
-              (std::vector<unsigned>{16, 16, 16, 16, 8, 16, 16, 16, 16, 16, 16, 16, 12}));
+    EXPECT_EQ(Chosen(tuning, 16, 14, closeAtHalf),
+              (std::vector<unsigned>{16, 16, 16, 16, 8, 16, 16, 16, 16, 16, 16, 16, 12, 16}));
     const Speed faster = [](unsigned threads) { return threads == 8 ? 2.0 : 1.0; };
     EXPECT_EQ(Chosen(tuning, 16, 6, faster, 2000000), (std::vector<unsigned>{16, 16, 16, 16, 8, 4}));
     EXPECT_EQ(Chosen(tuning, 10, 5, faster, 2000000), (std::vector<unsigned>{10, 10, 10, 10, 5}));
