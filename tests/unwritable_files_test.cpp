@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -109,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 // A disk that fills while a pass line is added: output.txt keeps whole lines only, and the run stops with a
-// message. The file size limit stands for the full disk; the signal it would raise is ignored, so that the write
-// fails as on a full disk.
+// message. The file size limit stands for the full disk: the program ignores the signal it would raise, so that
+// the write fails as on a full disk.
 TEST(FullDisk, APassLineIsAddedWholeOrNotAtAll) {
     const std::vector<std::string> golden = Lines(ReadFile(Fixture("worked-example-100/output.txt")));
     std::size_t limit = 0;
@@ -119,11 +118,8 @@ TEST(FullDisk, APassLineIsAddedWholeOrNotAtAll) {
     ScratchFolder folder;
     folder.Write("input.txt", WorkedAnswers());
     RunOptions options;
-    options.binary = "/usr/bin/prlimit";
-    options.arguments = {"--fsize=" + std::to_string(limit), TCFREQ_BINARY};
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    options.fileSizeLimit = static_cast<double>(limit);
     const ProgramRun run = RunProgram(folder.path, options);
-    std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Has(run.err, "tcfreq: cannot add the pass line to output.txt: File too large\n")) << run.err;
