@@ -1,0 +1,218 @@
+"""A builder's kit around the coil: the secondary's inductance from its turns, the primary's inductance, coupling
+and taps tuned to the coil's frequency, and where each terminal breaks out.
+
+Every figure is the program's. `tcfreq --kit FILE` runs the dialogue on the answers and writes the turns' and the
+primary's figures (no solve); the secondary's frequency, which the taps are tuned to, is a converged solve's (the
+first mode's with --modes); the terminals' surface fields are in the summary of `tcfreq --converged --breakout`.
+This module asks, lays the figures out as a short table and writes them as JSON.
+"""
+
+import json
+import os
+import re
+import subprocess
+import tempfile
+
+from .answers import AnswerError, ProgramError, answers_of_folder, format_value
+from .design import DesignError
+
+KIT_FILE = "kit.json"
+# The solve whose summary holds the terminals' breakout.
+BREAKOUT_OPTIONS = ("--breakout",)
+BREAKOUT_LABEL = "breakout"
+AS_ANSWERED = "as-answered"
+
+
+def program_refusal(done, options):
+    """The program's one line about a value it refuses, its option names turned into the command's."""
+    err = [line.strip() for line in done.stderr.decode(errors="replace").splitlines() if line.strip()]
+    said = next((line for line in err if line.startswith("tcfreq: ")), err[0] if err else "")
+    said = said.removeprefix("tcfreq: ")
+    for program_name, own_name in options.items():
+        said = said.replace(f"'{program_name}'", f"'{own_name}'")
+    return said or f"tcfreq --kit ended with exit status {done.returncode}"
+
+
+def ask_kit(tcfreq, answers, arguments, names=None):
+    """The program's kit figures (a dict) for these answers (answers.Answers) and its kit options, a list of
+    (option, text) pairs; a value it refuses raises AnswerError with its words, the option named as in `names`
+    ({program's option: the command's})."""
+    with tempfile.TemporaryDirectory() as scratch:
+        with open(os.path.join(scratch, "input.txt"), "wb") as f:
+            f.write(answers.plain())
+        command = [tcfreq, "--kit", KIT_FILE]
+        for option, text in arguments:
+            command += [option, str(text)]
+        try:
+            done = subprocess.run(command, cwd=scratch, stdin=subprocess.DEVNULL, capture_output=True,
+                                  start_new_session=True)
+        except OSError as e:
+            raise ProgramError(f"cannot run {tcfreq}: {e.strerror}") from None
+        if done.returncode == 2:
+            raise AnswerError(program_refusal(done, names or {}))
+        path = os.path.join(scratch, KIT_FILE)
+        if done.returncode != 0 or not os.path.exists(path):
+            raise ProgramError(f"tcfreq --kit failed (exit status {done.returncode}): {program_refusal(done, {})}")
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+
+
+def write_json(path, figures):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(figures, f, indent=2)
+        f.write("\n")
+
+
+def figure(value, digits=6):
+    return f"{value:.{digits}g}"
+
+
+# --- coil ---
+
+COIL_OPTIONS = {"--secondary-turns": "--turns", "--secondary-wire": "--wire-diameter"}
+
+
+def coil_figures(tcfreq, answers, turns, wire):
+    return ask_kit(tcfreq, answers, [("--secondary-turns", turns), ("--secondary-wire", wire)], COIL_OPTIONS)
+
+
+def coil_lines(kit, answers):
+    s = kit["secondary"]
+    u = answers.length_unit()
+    return [f" secondary: {s['turns']} turns of {figure(s['wire_diameter'])} {u} wire, pitch {figure(s['pitch'])} {u}, "
+            f"{figure(answers.value('secondary-diameter'))} {u} across and {figure(answers.value('secondary-length'))} "
+            f"{u} long",
+            f"   summed over the turns      {s['L_turns_mH']:12.4f} mH",
+            f"   current sheet (Nagaoka)    {s['L_sheet_mH']:12.4f} mH",
+            f"   Wheeler's formula          {s['L_wheeler_mH']:12.4f} mH",
+            f"   answered (question 15)     {s['L_answered_mH']:12.4f} mH",
+            f"   wire's length              {s['wire_length']:12.1f} {u}"]
+
+
+# The number an answer's line starts with, as the dialogue's scan reads it.
+LEADING_NUMBER = re.compile(rb"[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)")
+
+
+def write_inductance(tcfreq, run_dir, answers, millihenries):
+    """Puts the inductance into the line of input.txt that answered question 15, every other byte kept, and has
+    the program read the file again."""
+    path = os.path.join(run_dir, "input.txt")
+    line = answers.find("inductance").line
+    if not line:
+        raise AnswerError(f"{path}: no line of it answers the inductance (question 15); --write needs one")
+    with open(path, "rb") as f:
+        lines = f.read().splitlines(keepends=True)
+    body = lines[line - 1].rstrip(b"\r\n")
+    ending = lines[line - 1][len(body):]
+    text = format_value(float(f"{millihenries:.6g}")).encode()
+    found = LEADING_NUMBER.match(body)
+    lines[line - 1] = (body[:found.start(1)] + text + body[found.end(1):] if found else text) + ending
+    with open(path, "wb") as f:
+        f.write(b"".join(lines))
+    return answers_of_folder(tcfreq, run_dir).value("inductance")
+
+
+# --- primary ---
+
+PRIMARY_OPTIONS = {"--primary-turns": "--turns", "--primary-wire": "--wire-diameter",
+                   "--secondary-turns": "--secondary-turns", "--tank-capacitance": "--tank-capacitance",
+                   "--primary-voltage": "--primary-voltage"}
+
+
+def secondary_frequency(designer, modes):
+    """The secondary's frequency as answered: the first mode's with modes, else the converged solve's F; with
+    what gave it."""
+    solve = designer.solve(designer.answers, AS_ANSWERED)
+    if modes:
+        found = solve.summary.get("modes") or {}
+        frequencies = found.get("F_Hz") or []
+        if not frequencies:
+            raise DesignError(f"{os.path.join(solve.folder, 'summary.json')}: holds no modes; the solve was not "
+                              "made with --modes")
+        return frequencies[0], f"the first mode at grid size {designer.grid}"
+    return solve.freq, f"converged at grid size {designer.grid}"
+
+
+def primary_figures(tcfreq, answers, frequency, args):
+    arguments = [("--primary-turns", args.turns), ("--primary-wire", args.wire_diameter),
+                 ("--frequency", repr(frequency))]
+    for option, value in (("--secondary-turns", args.secondary_turns),
+                          ("--tank-capacitance", args.tank_capacitance),
+                          ("--primary-voltage", args.primary_voltage)):
+        if value is not None:
+            arguments.append((option, value))
+    return ask_kit(tcfreq, answers, arguments, PRIMARY_OPTIONS)
+
+
+def primary_lines(kit, answers, frequency, source):
+    s, p = kit["secondary"], kit["primary"]
+    u = answers.length_unit()
+    whose = ("those whose current sheet has the answered inductance" if s["turns_from"] == "inductance"
+             else "as given")
+    lines = [f" secondary: F = {frequency:.2f} Hz ({source}); {s['turns']} turns ({whose}), "
+             f"{s['L_turns_mH']:.4f} mH summed over them",
+             f" primary: {p['turns']} turns of {figure(p['wire_diameter'])} {u} wire from "
+             f"{figure(answers.value('primary-inner-diameter'))} {u} across at "
+             f"{figure(answers.value('primary-inner-height'))} {u} to "
+             f"{figure(answers.value('primary-outer-diameter'))} {u} at {figure(answers.value('primary-outer-height'))} {u}",
+             f"   L = {p['L_uH']:.4f} uH, M with the secondary = {p['M_uH']:.4f} uH, k = {p['k']:.4f}",
+             "   turns     Lp (uH)       k   tank (nF)"]
+    for tap in p["taps"]:
+        lines.append(f"   {tap['turns']:5.0f}  {tap['L_uH']:10.4f}  {tap['k']:6.4f}  {tap['C_nF']:10.3f}")
+    tank = p.get("tank")
+    if tank:
+        lines.append(f" tank {figure(tank['C_nF'])} nF: tap at {tank['turns']:.2f} turns (Lp {tank['L_uH']:.4f} uH, "
+                     f"k {tank['k']:.4f}); the coupled pair rings at {tank['F_low_Hz']:.0f} and "
+                     f"{tank['F_high_Hz']:.0f} Hz")
+    top = p.get("top_voltage")
+    if top:
+        lines.append(f" top voltage: {figure(top['primary_kV'])} kV on the tank gives {top['top_kV']:.1f} kV at the "
+                     f"top, lossless (the secondary's {top['secondary_C_pF']:.4f} pF tuned to F)")
+    return lines
+
+
+# --- breakout ---
+
+def breakout_figures(designer):
+    """The breakout list of the converged solve's summary, and the solve."""
+    solve = designer.solve(designer.answers, BREAKOUT_LABEL, BREAKOUT_OPTIONS)
+    found = solve.summary.get("breakout")
+    if not isinstance(found, list):
+        raise DesignError(f"{os.path.join(solve.folder, 'summary.json')}: holds no breakout")
+    return found, solve
+
+
+def breakout_lines(terminals, answers):
+    u = answers.length_unit()
+    if not terminals:
+        return [" the coil has no terminal: nothing to break out from (a bare coil's streamers start at the "
+                "winding's top)"]
+    lines = [f" terminal  cord r ({u})  cells  field per kV at the top       where: r, h ({u}), angle"
+             "   onset (kV/cm)  breakout at (kV)"]
+    for t in terminals:
+        at = t["at"]
+        lines.append(f" {t['terminal']:>8}  {t['cord_radius']:10.4g}  {t['cord_radius_cells']:5.1f}  "
+                     f"{t['field_kV_per_cm_per_kV']:.5f} kV/cm, {t['field_per_unit_per_V'] * 1000:.4g} V/{u}  "
+                     f"{at['radius']:8.3f} {at['height']:8.3f} {at['angle_degrees']:6.1f} deg  "
+                     f"{t['onset_kV_per_cm']:13.2f}  {t['onset_top_kV']:16.1f}")
+    return lines
+
+
+# --- the toroid's outer diameter ---
+
+# An answer named by the toroid's outer diameter: the cord plus the centre-to-centre diameter, which is answered.
+OUTER_DIAMETERS = {"terminal-outer-diameter": ("terminal-diameter", "terminal-cord"),
+                   "terminal2-outer-diameter": ("terminal2-diameter", "terminal2-cord")}
+
+
+def answered_for(key, value, answers):
+    """(answer name, value) for a name that may be an outer diameter: the centre-to-centre diameter that gives
+    that outer diameter with the cord as answered."""
+    if key not in OUTER_DIAMETERS:
+        return key, value
+    diameter, cord_name = OUTER_DIAMETERS[key]
+    cord = answers.value(cord_name)
+    if value < cord:
+        raise AnswerError(f"{key}={format_value(value)}: the outer diameter is the cord plus the centre-to-centre "
+                          f"diameter, at least the cord {format_value(cord)} {answers.length_unit()}")
+    return diameter, value - cord
