@@ -8,6 +8,7 @@ This module asks, lays the figures out as a short table and writes them as JSON.
 """
 
 import json
+import math
 import os
 import re
 import subprocess
@@ -131,6 +132,26 @@ def secondary_frequency(designer, modes):
                               "made with --modes")
         return frequencies[0], f"the first mode at grid size {designer.grid}"
     return solve.freq, f"converged at grid size {designer.grid}"
+
+
+def check_primary(tcfreq, answers, args):
+    """Refuses, before any solve, what the program refuses of the primary's and the secondary's turns and wires,
+    and a tank capacitance or a voltage that is not a number above 0 (which tap a tank needs is known once the
+    frequency is)."""
+    arguments = [("--primary-turns", args.turns), ("--primary-wire", args.wire_diameter)]
+    if args.secondary_turns is not None:
+        arguments.append(("--secondary-turns", args.secondary_turns))
+    ask_kit(tcfreq, answers, arguments, PRIMARY_OPTIONS)
+    for option, value, what in (("--tank-capacitance", args.tank_capacitance, "a capacitance above 0, in nF"),
+                                ("--primary-voltage", args.primary_voltage, "a voltage above 0, in kV")):
+        try:
+            number = float(value) if value is not None else 1
+        except ValueError:
+            number = math.nan
+        if not (math.isfinite(number) and number > 0):
+            raise AnswerError(f"option '{option}' takes {what}, not '{value}'")
+    if args.primary_voltage is not None and args.tank_capacitance is None:
+        raise AnswerError("option '--primary-voltage' needs '--tank-capacitance'")
 
 
 def primary_figures(tcfreq, answers, frequency, args):
