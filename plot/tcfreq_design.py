@@ -114,11 +114,105 @@ def parts(args, designer, out_dir, say):
         say(line)
 
 
+# --- coil, primary, breakout: a builder's kit ---
+
+def json_option(command):
+    command.add_argument("--json", metavar="FILE", help="also write the figures into FILE as JSON")
+
+
+def coil_arguments(commands, design):
+    coil = commands.add_parser(
+        "coil", help="the secondary's inductance from its turns",
+        description="The secondary's inductance summed over its turns (every pair of circular turns by Maxwell's "
+                    "formula, each turn a loop of round wire), its current sheet's (Nagaoka) and Wheeler's, and "
+                    "the wire's length, from the answered diameter and length; no solve. --write puts the summed "
+                    "inductance into question 15 of RUN_DIR/input.txt, every other byte kept.")
+    coil.add_argument("--turns", required=True, metavar="N", help="the secondary's turns")
+    coil.add_argument("--wire-diameter", required=True, metavar="D", help="in the answers' unit")
+    coil.add_argument("--write", action="store_true", help="put the summed inductance into RUN_DIR/input.txt")
+    json_option(coil)
+    return coil
+
+
+def coil(args, designer, out_dir, say):
+    from tcfreq_tools import kit
+    answers = designer.answers
+    figures = kit.coil_figures(designer.tcfreq, answers, args.turns, args.wire_diameter)
+    for line in kit.coil_lines(figures, answers):
+        say(line)
+    if args.write:
+        if args.answers:
+            from tcfreq_tools.answers import AnswerError
+            raise AnswerError("--write changes RUN_DIR/input.txt, and the answers come from --answers; leave one out")
+        value = kit.write_inductance(designer.tcfreq, args.run_dir, figures["secondary"]["L_turns_mH"])
+        say(f" wrote inductance={value:g} mH into {os.path.join(args.run_dir, 'input.txt')}")
+    if args.json:
+        kit.write_json(args.json, {"command": "coil", "answers": answers.source, **figures})
+
+
+def primary_arguments(commands, design):
+    primary = commands.add_parser(
+        "primary", help="the primary's inductance, coupling and taps",
+        description="The primary's inductance (its turns evenly spaced from the answered inner turn to the outer "
+                    "one), its mutual inductance and coupling with the secondary, and the tank capacitance that "
+                    "tunes each tap, counted from the inner turn, to the secondary's frequency (a converged solve, "
+                    "or the first mode with --modes); with --tank-capacitance the tap for that tank and the two "
+                    "frequencies the coupled pair rings at, with --primary-voltage the top voltage if the tank's "
+                    "energy passed without loss.")
+    primary.add_argument("--turns", required=True, metavar="NP", help="the primary's turns")
+    primary.add_argument("--wire-diameter", required=True, metavar="D", help="in the answers' unit")
+    primary.add_argument("--secondary-turns", metavar="N",
+                         help="the secondary's turns (default: those whose current sheet has the answered inductance)")
+    primary.add_argument("--tank-capacitance", metavar="C", help="in nF")
+    primary.add_argument("--primary-voltage", metavar="V", help="the tank's voltage, in kV (needs --tank-capacitance)")
+    primary.add_argument("--modes", action="store_true",
+                         help="tune to the coil's first mode (tcfreq --modes) instead of the converged solve's F")
+    json_option(primary)
+    return primary
+
+
+def primary(args, designer, out_dir, say):
+    from tcfreq_tools import kit
+    answers = designer.answers
+    kit.check_primary(designer.tcfreq, answers, args)  # before the solve
+    frequency, source = kit.secondary_frequency(designer, getattr(args, "modes", False))
+    figures = kit.primary_figures(designer.tcfreq, answers, frequency, args)
+    for line in kit.primary_lines(figures, answers, frequency, source):
+        say(line)
+    if args.json:
+        kit.write_json(args.json, {"command": "primary", "answers": answers.source, "frequency_from": source,
+                                   **figures})
+
+
+def breakout_arguments(commands, design):
+    breakout = commands.add_parser(
+        "breakout", help="where each terminal breaks out, and at which top voltage",
+        description="Each terminal's largest surface field per kV at the top, from a converged solve (tcfreq "
+                    "--converged --breakout), where on the terminal it sits, Peek's onset field for its cord radius "
+                    "in sea-level air and the top voltage at which the field reaches it.")
+    json_option(breakout)
+    return breakout
+
+
+def breakout(args, designer, out_dir, say):
+    from tcfreq_tools import kit
+    terminals, solve = kit.breakout_figures(designer)
+    for line in kit.breakout_lines(terminals, designer.answers):
+        say(line)
+    if args.json:
+        kit.write_json(args.json, {"command": "breakout", "answers": designer.answers.source,
+                                   "unit": designer.answers.unit, "grid_size": designer.grid,
+                                   "terminals": terminals})
+
+
 # The subcommands in the order of --help: (name, add its parser, run it).
 SUBCOMMANDS = (
     ("sweep", sweep_arguments, sweep),
     ("target", target_arguments, target),
     ("parts", parts_arguments, parts),
+    ("coil", coil_arguments, coil),
+    ("primary", primary_arguments, primary),
+    ("breakout", breakout_arguments, breakout),
 )
 
 

@@ -72,15 +72,15 @@ class Designer:
         self.heading = None  # said before the first solve
 
 
-    def solve(self, answers, label):
+    def solve(self, answers, label, converged=True, extra=()):
         """The converged solve (solves.Solve) of these answers (answers.Answers, the grid size already set), in the
-        folder named label; answers the program refuses raise AnswerError."""
+        folder named label, with the program's extra options; answers the program refuses raise AnswerError."""
         folder = os.path.join(self.folder, label)
         if self.heading:
             self.say(self.heading)
             self.heading = None
         try:
-            solve = solve_in(self.tcfreq, True, folder, answers, label)
+            solve = solve_in(self.tcfreq, converged, folder, answers, label, extra)
         except SolveError as e:
             raise DesignError(f"{label}: {e}") from None
         if not solve.freq > 0:
@@ -96,13 +96,25 @@ class Designer:
         if not is_reusable(os.path.join(self.folder, label), True, answers):
             checked(self.tcfreq, answers, label=label)
 
+    def variant(self, key, value):
+        """(answers, label): the answers with one changed, named as the program names it or by a toroid's outer
+        diameter (kit.answered_for)."""
+        from .kit import answered_for
+        name, answered = answered_for(key, value, self.answers)
+        name = self.answers.find(name).name
+        return self.answers.with_answer(name, answered), f"{key}={format_value(value)}"
+
     def solve_value(self, key, value):
-        name = self.answers.find(key).name
-        return self.solve(self.answers.with_answer(name, value), f"{name}={format_value(value)}")
+        return self.solve(*self.variant(key, value))
 
 
 def variable(key, answers):
-    """The name of an answer that may be varied, as the program names it."""
+    """The name of an answer that may be varied, as the program names it, or a toroid's outer diameter."""
+    from .kit import OUTER_DIAMETERS
+    if key in OUTER_DIAMETERS:
+        if answers.is_bare():
+            raise AnswerError(f"{key}: {answers.source} answers a bare coil, which has no terminal")
+        return key
     name = answers.find(key).name
     if name in NOT_VARIED:
         raise AnswerError(f"{name} is not varied here: " + {
@@ -169,8 +181,9 @@ def parse_range(text):
 
 def value_unit(name, answers):
     """The unit an answer is given in, as the program states it ("" for counts and the voltage, which is in units
-    of the top voltage)."""
-    return answers.find(name).unit
+    of the top voltage); a toroid's outer diameter is a length like its centre-to-centre one."""
+    from .kit import OUTER_DIAMETERS
+    return answers.find(OUTER_DIAMETERS.get(name, (name,))[0]).unit
 
 
 # --- sweep ---
@@ -187,7 +200,7 @@ def run_sweep(designer, name, values):
     name = variable(name, designer.answers)
     # Every value checked by the program before the first solve.
     for v in values:
-        designer.check(designer.answers.with_answer(name, v), f"{name}={format_value(v)}")
+        designer.check(*designer.variant(name, v))
     points = [(v, designer.solve_value(name, v)) for v in values]
     return Sweep(name, value_unit(name, designer.answers), designer.grid, points)
 

@@ -22,6 +22,9 @@ KIT_FILE = "kit.json"
 BREAKOUT_OPTIONS = ("--breakout",)
 BREAKOUT_LABEL = "breakout"
 AS_ANSWERED = "as-answered"
+# The solve of the coil's own modes, for the first mode's frequency.
+MODES_OPTIONS = ("--modes",)
+MODES_LABEL = "modes"
 
 
 def program_refusal(done, options):
@@ -94,11 +97,12 @@ def coil_lines(kit, answers):
 LEADING_NUMBER = re.compile(rb"[ \t]*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)")
 
 
-def write_inductance(tcfreq, run_dir, answers, millihenries):
+def write_inductance(tcfreq, run_dir, millihenries):
     """Puts the inductance into the line of input.txt that answered question 15, every other byte kept, and has
     the program read the file again."""
     path = os.path.join(run_dir, "input.txt")
-    line = answers.find("inductance").line
+    # The line as the program read the file itself (the answers at hand may be a checked plain copy).
+    line = answers_of_folder(tcfreq, run_dir).find("inductance").line
     if not line:
         raise AnswerError(f"{path}: no line of it answers the inductance (question 15); --write needs one")
     with open(path, "rb") as f:
@@ -123,7 +127,8 @@ PRIMARY_OPTIONS = {"--primary-turns": "--turns", "--primary-wire": "--wire-diame
 def secondary_frequency(designer, modes):
     """The secondary's frequency as answered: the first mode's with modes, else the converged solve's F; with
     what gave it."""
-    solve = designer.solve(designer.answers, AS_ANSWERED)
+    solve = (designer.solve(designer.answers, MODES_LABEL, converged=False, extra=MODES_OPTIONS) if modes
+             else designer.solve(designer.answers, AS_ANSWERED))
     if modes:
         found = solve.summary.get("modes") or {}
         frequencies = found.get("F_Hz") or []
@@ -196,7 +201,7 @@ def primary_lines(kit, answers, frequency, source):
 
 def breakout_figures(designer):
     """The breakout list of the converged solve's summary, and the solve."""
-    solve = designer.solve(designer.answers, BREAKOUT_LABEL, BREAKOUT_OPTIONS)
+    solve = designer.solve(designer.answers, BREAKOUT_LABEL, extra=BREAKOUT_OPTIONS)
     found = solve.summary.get("breakout")
     if not isinstance(found, list):
         raise DesignError(f"{os.path.join(solve.folder, 'summary.json')}: holds no breakout")

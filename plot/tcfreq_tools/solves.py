@@ -47,12 +47,13 @@ class Solve:
     same_as: int = None  # the grid size solved before with the same cells, where there is one
 
 
-def solve_options(converged):
-    return (["--converged"] if converged else []) + ["--summary", SUMMARY, "--no-wait"]
+def solve_options(converged, extra=()):
+    """The program's options of a solve; extra ones (--breakout, --modes) after --converged."""
+    return (["--converged"] if converged else []) + list(extra) + ["--summary", SUMMARY, "--no-wait"]
 
 
-def is_reusable(folder, converged, answers):
-    return recorded_seconds(folder, solve_options(converged), answers.plain(), RECORDED_FILES) is not None
+def is_reusable(folder, converged, answers, extra=()):
+    return recorded_seconds(folder, solve_options(converged, extra), answers.plain(), RECORDED_FILES) is not None
 
 
 def tcfreq_message(grid, options, done):
@@ -116,10 +117,10 @@ def prepare(folder, grid):
         raise SolveError(f"grid size {grid}: cannot prepare {folder}: {e.strerror}") from None
 
 
-def solve_in(tcfreq, converged, folder, answers, label=None):
+def solve_in(tcfreq, converged, folder, answers, label=None, extra=()):
     """The solve of these answers (answers.Answers) in this folder: the finished one if it matches, else a new one
     of their plain input.txt, once the program has accepted it as it stands."""
-    options = solve_options(converged)
+    options = solve_options(converged, extra)
     grid = int(answers.value("grid-size"))
     data = answers.plain()
     seconds = recorded_seconds(folder, options, data, RECORDED_FILES)
