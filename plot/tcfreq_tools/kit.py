@@ -213,14 +213,15 @@ def breakout_lines(terminals, answers):
     if not terminals:
         return [" the coil has no terminal: nothing to break out from (a bare coil's streamers start at the "
                 "winding's top)"]
-    lines = [f" terminal  cord r ({u})  cells  field per kV at the top       where: r, h ({u}), angle"
-             "   onset (kV/cm)  breakout at (kV)"]
+    lines = []
     for t in terminals:
         at = t["at"]
-        lines.append(f" {t['terminal']:>8}  {t['cord_radius']:10.4g}  {t['cord_radius_cells']:5.1f}  "
-                     f"{t['field_kV_per_cm_per_kV']:.5f} kV/cm, {t['field_per_unit_per_V'] * 1000:.4g} V/{u}  "
-                     f"{at['radius']:8.3f} {at['height']:8.3f} {at['angle_degrees']:6.1f} deg  "
-                     f"{t['onset_kV_per_cm']:13.2f}  {t['onset_top_kV']:16.1f}")
+        lines += [f" {t['terminal']} terminal, cord radius {figure(t['cord_radius'])} {u} "
+                  f"({t['cord_radius_cells']:.1f} cells): largest surface field {t['field_kV_per_cm_per_kV']:.5f} "
+                  f"kV/cm per kV at the top ({t['field_per_unit_per_V'] * 1000:.4g} V/{u} per kV)",
+                  f"   at r = {at['radius']:.3f} {u}, h = {at['height']:.3f} {u} ({at['angle_degrees']:.1f} degrees "
+                  f"about the cord's centre, 0 outwards); Peek's onset {t['onset_kV_per_cm']:.2f} kV/cm, reached at "
+                  f"{t['onset_top_kV']:.1f} kV at the top"]
     return lines
 
 
