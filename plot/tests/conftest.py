@@ -1,3 +1,4 @@
+import functools
 import os
 import shutil
 import subprocess
@@ -10,23 +11,30 @@ PLOT_DIR = Path(__file__).resolve().parents[1]
 REPO = PLOT_DIR.parent
 sys.path.insert(0, str(PLOT_DIR))
 
+from tcfreq_tools.answers import answers_of_folder  # noqa: E402
+
 WORKED_EXAMPLE = REPO / "examples" / "worked-example" / "input.txt"
 # The built program, as CTest names it.
 REAL = os.path.abspath(os.environ.get("TCFREQ_BINARY", REPO / "build" / "tcfreq"))
 
 
+@functools.lru_cache(maxsize=None)
+def worked_example_as_read():
+    """The worked example's answers as the built program reads them."""
+    if not Path(REAL).is_file():
+        pytest.fail(f"{REAL} is missing: build tcfreq first or set TCFREQ_BINARY")
+    return answers_of_folder(REAL, str(WORKED_EXAMPLE.parent))
+
+
 def worked_example_answers(changes=None, bare=False):
-    """The worked example's input.txt as text with answer lines replaced ({question number: text}); bare, with
-    question 3 answered 1 and its six terminal lines dropped, as the dialogue then does not ask them."""
-    lines = WORKED_EXAMPLE.read_text().splitlines()
-    answer_at = [i for i, line in enumerate(lines) if not line.startswith("*")]
-    for question, text in (changes or {}).items():
-        lines[answer_at[question - 1]] = str(text)
+    """The worked example's answers as a plain input.txt, with answers changed ({question number: value}); bare,
+    with question 3 answered 1 and the questions about the terminals left out, as the program asks a bare coil."""
+    answers = worked_example_as_read()
     if bare:
-        lines[answer_at[2]] = "1"
-        for i in reversed(answer_at[15:21]):
-            del lines[i]
-    return "\n".join(lines) + "\n"
+        answers = answers.with_answer("coil", 1)
+    for question, value in (changes or {}).items():
+        answers = answers.with_answer(question, float(value))
+    return answers.plain().decode()
 
 
 @pytest.fixture(scope="session")

@@ -91,6 +91,10 @@ def test_the_answers_are_the_programs(program, fake_tcfreq, real_tcfreq, tmp_pat
         wrong = answers.with_answer(name, value)
         with pytest.raises(AnswerError, match=f"{name}={value}.* accepts {re.escape(wrong.find(name).accepted)}"):
             checked(str(tcfreq), wrong, str(tmp_path / "check"))
+    # The command designs from the file as the program runs it.
+    done = run_design("sweep", "terminal-cord=10,12", tmp_path / "coil", "--grid", 150, tcfreq=tcfreq)
+    assert done.returncode == 0, done.stderr
+    assert "answers from" in done.stdout and len([line for line in done.stdout.splitlines() if " [" in line]) == 2
 
 
 def test_the_stand_ins_questions_are_the_programs(fake_tcfreq, real_tcfreq, tmp_path):

@@ -57,15 +57,14 @@ def test_a_study_with_the_stand_in(fake, run_dir):
     # The folders: the answers as the program accepted them, one a line, with the grid size replaced, and the
     # solve's own files.
     out = run_dir / "convergence"
-    original = [line for line in (run_dir / "input.txt").read_text().splitlines() if not line.startswith("*")]
     for grid in grids:
-        answers = (out / f"grid-{grid}" / "input.txt").read_text().splitlines()
-        assert answers == [grid] + original[1:]
+        answers = (out / f"grid-{grid}" / "input.txt").read_text()
+        assert answers == worked_example_answers({1: grid})
         assert (out / f"grid-{grid}" / "summary.json").exists()
         plain = out / f"grid-{grid}" / "plain"
         assert plain.exists() == (int(grid) <= 170)
         if plain.exists():
-            assert (plain / "input.txt").read_text().splitlines() == answers
+            assert (plain / "input.txt").read_text() == answers
 
     # The stand-in's capacitance is linear in the cell size: the limit comes out with a small uncertainty, and no
     # warning about the ladder.
@@ -147,10 +146,10 @@ def test_finished_solves_that_match_their_answers_are_reused(fake, run_dir, tmp_
 
 @pytest.mark.parametrize("answers, env, grid, status, said", [
     (None, {}, None, 2, "input.txt: no such file"),
-    (worked_example_answers({4: 30}), {}, None, 2, "tcfreq: the arrangement in input.txt cannot be computed; "
+    (lambda: worked_example_answers({4: 30}), {}, None, 2, "tcfreq: the arrangement in input.txt cannot be computed; "
      "change input.txt as the message above says [its last console line: The secondary reaches through the "
      "ceiling.]"),
-    (worked_example_answers(), {"FAKE_TCFREQ_FAIL_AT": "150"}, 150, 1,
+    (worked_example_answers, {"FAKE_TCFREQ_FAIL_AT": "150"}, 150, 1,
      "tcfreq: cannot add the pass line to output.txt: No space left on device"),
 ], ids=["no input.txt", "answers refused", "a run fails"])
 def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, env, grid, status, said):
@@ -158,7 +157,7 @@ def test_errors_name_the_grid_size_and_tcfreqs_message(fake, run_dir, answers, e
     if answers is None:
         (run_dir / "input.txt").unlink()
     else:
-        (run_dir / "input.txt").write_text(answers)
+        (run_dir / "input.txt").write_text(answers())
     done = run_converge(run_dir, "--grids", "100,150,200", tcfreq=program, env=env)
     assert done.returncode == status
     message = done.stderr.strip()
