@@ -7,6 +7,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
+from .answers import checked
 from .solves import is_reusable
 
 
@@ -21,14 +22,19 @@ class Job:
     plain_reusable: bool
 
 
-def plan(answers, grids, out_dir, plain_runs_up_to):
+def plan(tcfreq, answers, grids, out_dir, plain_runs_up_to):
+    """A job a grid size; the answers of those still to solve are checked by the program first, so that a grid
+    size it refuses ends the study before any solve."""
     jobs = []
     for grid in grids:
         folder = os.path.join(out_dir, f"grid-{grid}")
         at_grid = answers.with_answer("grid-size", grid)
         plain = grid <= plain_runs_up_to
-        jobs.append(Job(grid, folder, at_grid, plain, is_reusable(folder, True, at_grid),
-                        plain and is_reusable(os.path.join(folder, "plain"), False, at_grid)))
+        job = Job(grid, folder, at_grid, plain, is_reusable(folder, True, at_grid),
+                  plain and is_reusable(os.path.join(folder, "plain"), False, at_grid))
+        if not job.reusable:
+            checked(tcfreq, at_grid, label=f"grid size {grid}")
+        jobs.append(job)
     return jobs
 
 

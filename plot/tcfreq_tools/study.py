@@ -149,7 +149,7 @@ def ladder_warnings(fitted, fit):
 
 
 def run_study(answers, grids, out_dir, tcfreq, plain_runs_up_to=PLAIN_RUNS_UP_TO, say=print):
-    jobs = plan(answers, grids, out_dir, plain_runs_up_to)
+    jobs = plan(tcfreq, answers, grids, out_dir, plain_runs_up_to)
     solves, by_cells = [], {}
     for i, job in enumerate(jobs):
         solve = solve_job(tcfreq, job)

@@ -186,8 +186,8 @@ def test_parts_of_the_ladder(fake, run_dir):
     assert parse_grids(" 700,250, 500,250") == [250, 500, 700]
     assert parse_grids(",".join(map(str, DEFAULT_GRIDS))) == list(DEFAULT_GRIDS)
     # A grid size the program refuses is named with what it accepts, before any solve.
-    done = run_converge(run_dir, "--grids", "99,150,200", tcfreq=fake[0])
-    assert done.returncode == 2 and "grid-size=99 (it accepts 100 to 100000)" in done.stderr, done.stderr
+    done = run_converge(run_dir, "--grids", "150,200,100001", tcfreq=fake[0])
+    assert done.returncode == 2 and "grid-size=100001 (it accepts 100 to 100000)" in done.stderr, done.stderr
     assert not (run_dir / "convergence" / "grid-150" / "summary.json").exists()
     # The scatter a solve is taken to have needs the secondary's diameter: a summary without it is an error
     # naming it, not a scatter of 0.
