@@ -90,8 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"VersionBesideAStrayWord", {"--version", "500"}, 2, {}, {"'500'", kUsage[0]}},
         // The builder's figures: each value checked, each option only where it has a meaning.
         OptionCase{"KitTurnsNotWhole", {"--kit", "k.json", "--primary-turns", "2.5", "--primary-wire", "0.2"}, 2, {},
-                   {"option '--primary-turns' takes a whole number of turns from 1 to 100000, not '2.5'\n"}},
+                   {"option '--primary-turns' takes a whole number of turns from 1 to 1000, not '2.5'\n"}},
         OptionCase{"KitNoTurns", {"--kit", "k.json", "--secondary-turns=0"}, 2, {}, {"not '0'\n"}},
+        OptionCase{"KitTooManyPrimaryTurns", {"--kit", "k.json", "--primary-turns", "1001", "--primary-wire", "0.2"},
+                   2, {}, {"option '--primary-turns' takes a whole number of turns from 1 to 1000, not '1001'\n"}},
         OptionCase{"KitWireNotANumber", {"--kit", "k.json", "--secondary-wire", "thin"}, 2, {},
                    {"option '--secondary-wire' takes a diameter above 0, in the answers' unit, not 'thin'\n"}},
         OptionCase{"KitWithoutAFile", {"--kit"}, 2, {}, {"option '--kit' needs a file name\n"}},

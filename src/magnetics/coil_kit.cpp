@@ -1,5 +1,6 @@
 #include "magnetics/coil_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>

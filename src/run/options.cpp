@@ -56,29 +56,31 @@ double PositiveNumber(const std::string& text) {
     return value;
 }
 
-// The kit's options and what each accepts: turns from 1 to kMostTurns, the others numbers above 0.
-constexpr int kMostTurns = 100000;
+// The kit's options and what each accepts: turns from 1 to `mostTurns`, the others numbers above 0. The
+// primary's turns meet every secondary turn (and each other), so its count bounds the work: a primary of 1000
+// turns over a secondary of 100000 sums 10^8 mutual inductances, some seconds.
 struct KitOption {
     const char* name;
     const char* accepted;
     int KitRequest::*turns;
+    int mostTurns;
     double KitRequest::*number;
 };
 constexpr KitOption kKitOptions[] = {
-    {"--secondary-turns", "a whole number of turns from 1 to 100000", &KitRequest::secondaryTurns, nullptr},
-    {"--secondary-wire", "a diameter above 0, in the answers' unit", nullptr, &KitRequest::secondaryWire},
-    {"--primary-turns", "a whole number of turns from 1 to 100000", &KitRequest::primaryTurns, nullptr},
-    {"--primary-wire", "a diameter above 0, in the answers' unit", nullptr, &KitRequest::primaryWire},
-    {"--frequency", "a frequency above 0, in Hz", nullptr, &KitRequest::frequency},
-    {"--tank-capacitance", "a capacitance above 0, in nF", nullptr, &KitRequest::tankNanofarads},
-    {"--primary-voltage", "a voltage above 0, in kV", nullptr, &KitRequest::primaryKilovolts},
+    {"--secondary-turns", "a whole number of turns from 1 to 100000", &KitRequest::secondaryTurns, 100000, nullptr},
+    {"--secondary-wire", "a diameter above 0, in the answers' unit", nullptr, 0, &KitRequest::secondaryWire},
+    {"--primary-turns", "a whole number of turns from 1 to 1000", &KitRequest::primaryTurns, 1000, nullptr},
+    {"--primary-wire", "a diameter above 0, in the answers' unit", nullptr, 0, &KitRequest::primaryWire},
+    {"--frequency", "a frequency above 0, in Hz", nullptr, 0, &KitRequest::frequency},
+    {"--tank-capacitance", "a capacitance above 0, in nF", nullptr, 0, &KitRequest::tankNanofarads},
+    {"--primary-voltage", "a voltage above 0, in kV", nullptr, 0, &KitRequest::primaryKilovolts},
 };
 
 // Reads a kit option into the request; the refusal when its value is not accepted, else empty.
 std::string TakeKitOption(const KitOption& option, const std::string& text, KitRequest& request) {
     const double value = PositiveNumber(text);
     if (option.turns) {
-        if (!(value >= 1 && value <= kMostTurns && value == std::floor(value)))
+        if (!(value >= 1 && value <= option.mostTurns && value == std::floor(value)))
             return std::string("option '") + option.name + "' takes " + option.accepted + ", not '" + text + "'";
         request.*option.turns = static_cast<int>(value);
     } else {
