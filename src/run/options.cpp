@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/pass_state.h"
+
 #ifndef TCFREQ_VERSION
 #error "TCFREQ_VERSION is set from the project's version by the build"
 #endif
@@ -207,15 +209,20 @@ std::string ProgramVersion() { return TCFREQ_VERSION; }
 std::string VersionText() { return "tcfreq " + ProgramVersion() + "\n"; }
 
 std::string HelpText() {
+    // The pass's sweeps and the stop's change as the run has them.
+    char sweeps[32];
+    std::snprintf(sweeps, sizeof sweeps, "%d", PassState{}.CountInc);
+    char stop[32];
+    std::snprintf(stop, sizeof stop, "%g", kSettledChange);
     return UsageText() +
            "\n"
            "Computes the self-capacitance and the resonant frequency of a Tesla coil's\n"
            "secondary from the geometry of the coil and its room. The half cross-section\n"
            "of the room is laid on a grid, the potentials are relaxed towards Laplace's\n"
-           "equation pass after pass of 1000 sweeps, and after every pass the charge\n"
+           "equation pass after pass of " + sweeps + " sweeps, and after every pass the charge\n"
            "the field puts on the coil's own cells (winding, leads, terminals) gives the\n"
            "capacitance and, with the secondary's inductance, the frequency. The run\n"
-           "ends when a pass changes the capacitance by less than 0.0001 percent.\n"
+           "ends when a pass changes the capacitance by less than " + stop + " percent.\n"
            "\n"
            "The answers to its questions come from input.txt in the working folder when\n"
            "that file can be read, one answer a line; otherwise from standard input (the\n"
