@@ -79,13 +79,15 @@ TEST_P(ModesRun, EndsWithItsFigures) {
 
     const std::vector<std::string> nodes = Lines(folder.Read("modes.txt"));
     ASSERT_EQ(nodes.size(), static_cast<std::size_t>(c.segments) + 2);
-    EXPECT_EQ(nodes[0], "node\theight (in)\tz\tV1\tV2\tV3\tI1");
+    EXPECT_EQ(nodes[0], "node\theight (in)\tz\tV1\tV2\tV3\tI1\tcubic");
     const std::vector<std::vector<double>> table = Table(folder.Read("modes.txt").substr(nodes[0].size() + 1));
     const double base = c.changes.contains(12) ? std::stod(c.changes.at(12)) : 12.0;
     EXPECT_EQ(table.front()[1], base);
     EXPECT_EQ(table.back()[1], base + 20);
     EXPECT_EQ(table.front()[2], 0);
     EXPECT_EQ(table.back()[2], 1);
+    EXPECT_EQ(table.front()[7], 0);
+    EXPECT_NEAR(table.back()[7], 1.01, 1e-12);  // the painted cubic
     for (std::size_t v = 3; v <= 5; ++v) {
         EXPECT_EQ(table.front()[v], 0);
         EXPECT_EQ(table.back()[v], 1);

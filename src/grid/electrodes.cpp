@@ -109,6 +109,14 @@ void PaintPrimary(const CoilCells& c, Painter& paint) {
 // the top voltage at the top turn, nearly linear under a terminal (which holds most of the charge), bowed more on
 // a bare coil. Lfac is the factor the frequency applies to the inductance for that profile: 1 with a terminal,
 // 0.932 for a bare coil, whose resonance sees less than its whole inductance.
+}  // namespace
+
+double WindingProfile(double z, bool bare) {
+    return bare ? (0.65 * z * z + z) - 0.64 * z * z * z : (0.95 * z + 0.35 * z * z) - 0.29 * z * z * z;
+}
+
+namespace {
+
 float PaintWinding(const CoilCells& c, Painter& paint) {
     paint.Begin("secondary winding", ConductorKind::Winding);
     float Lfac = 0;
@@ -116,15 +124,8 @@ float PaintWinding(const CoilCells& c, Painter& paint) {
     for (float h = c.SecB; h <= top && !paint.PastTop(h); h = Next(h)) {
         const float nz = static_cast<float>((static_cast<double>(h) - c.SecB) / c.SecL);
         const double z = nz;
-        double P = 0;
-        if (!c.Bare) {
-            P = (0.95 * z + 0.35 * z * z) - 0.29 * z * z * z;
-            Lfac = 1;
-        } else {
-            P = (0.65 * z * z + z) - 0.64 * z * z * z;
-            Lfac = 0.93213552f;
-        }
-        paint.PaintPoint(c.SecD / 2.0, h, c.TermV * P);
+        Lfac = c.Bare ? 0.93213552f : 1;
+        paint.PaintPoint(c.SecD / 2.0, h, c.TermV * WindingProfile(z, c.Bare));
     }
     return Lfac;
 }

@@ -34,6 +34,10 @@ struct ElectrodeLayout {
 // tube's outer half, closed at the axis.
 inline bool PaintsInnerSide(float TermR, float TermD) { return TermR <= TermD / 2.0 + 1; }
 
+// The winding's voltage over the top voltage at the height fraction z, as it is painted: the cubic of a
+// terminated coil or of a bare one (grid/electrodes.cpp says why).
+double WindingProfile(double z, bool bare);
+
 ElectrodeLayout LayOutElectrodes(const CoilCells& coil, int xsize, int ysize);
 
 // The kind of conductor that painted each cell of the grid last (the one whose potential the cell holds), by

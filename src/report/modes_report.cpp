@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/run_stopped.h"
+#include "grid/electrodes.h"
 #include "report/run_folder.h"
 #include "report/run_summary.h"
 
@@ -41,7 +42,7 @@ void WriteModesFile(const CoilModes& modes, const CoilAnswers& answers) {
     text += UnitOf(answers.MultD).symbol;
     text += ")\tz";
     for (int m = 1; m <= columns; ++m) text += Format("\tV%.0f", m);
-    text += "\tI1\n";
+    text += "\tI1\tcubic\n";
     for (int k = 0; k <= K; ++k) {
         const double z = static_cast<double>(k) / K;
         const double height = static_cast<double>(answers.SecB) + z * static_cast<double>(answers.SecL);
@@ -49,7 +50,8 @@ void WriteModesFile(const CoilModes& modes, const CoilAnswers& answers) {
         text += Format("\t%.9g", height);
         text += Format("\t%.9g", z);
         for (int m = 1; m <= columns; ++m) text += Format("\t%.9g", modes.Voltage(m, k));
-        text += Format("\t%.9g\n", modes.current[static_cast<std::size_t>(k)]);
+        text += Format("\t%.9g", modes.current[static_cast<std::size_t>(k)]);
+        text += Format("\t%.9g\n", WindingProfile(z, answers.Bare()));
     }
     const int error = ReplaceNamedFile("modes.txt", [&text](FileOut& out) { out.Write(text.data(), text.size()); });
     if (error != 0) throw RunStopped(std::string("cannot write modes.txt: ") + std::strerror(error));

@@ -8,6 +8,7 @@
 void ReportModes(const CoilModes& modes, float Fo);
 
 // modes.txt, node by node from the base: the height in the answers' unit, z, the voltages of the first three
-// modes normalised to the top and the first mode's current normalised to its largest. Tab-separated under a line
-// of column names. Stops the run (RunStopped) when it cannot be written.
+// modes normalised to the top, the first mode's current normalised to its largest, and the painted profile over
+// the top voltage at the node (the assumed cubic, 1.01 at the top). Tab-separated under a line of column names.
+// Stops the run (RunStopped) when it cannot be written.
 void WriteModesFile(const CoilModes& modes, const CoilAnswers& answers);
