@@ -47,6 +47,14 @@ def add_common(command, design):
                               "terminal")
 
 
+def add_modes(command):
+    """--modes, for the subcommands of C and F (sweep, target, parts)."""
+    command.add_argument("--modes", action="store_true",
+                         help="solve with tcfreq --modes and work on the coil's first mode: its frequency for F "
+                              "and C_eff (the capacitance that tunes the inductance to it) for C")
+    return command
+
+
 # --- sweep ---
 
 def sweep_arguments(commands, design):
@@ -55,6 +63,7 @@ def sweep_arguments(commands, design):
         description="C and F with one answer swept over values; writes OUT_DIR/sweep-NAME.csv and "
                     "OUT_DIR/sweep-NAME.png, named by the answer swept (C and F against the value, the grid's "
                     "scatter as a band).")
+    add_modes(sweep)
     sweep.add_argument("values", type=checked(design.parse_sweep), metavar="NAME=FROM:TO:STEP",
                        help="the answer and its values: FROM:TO:STEP (TO included), or a list V1,V2,...")
     return sweep
@@ -67,9 +76,10 @@ def sweep(args, designer, out_dir, say):
     for line in design.sweep_table(result):
         say(line)
     csv_path, png_path = (os.path.join(out_dir, f"sweep-{result.name}.{kind}") for kind in ("csv", "png"))
-    design.write_sweep_csv(csv_path, result)
+    design.write_sweep_csv(csv_path, result, designer.modes)
+    solved = "the first mode (tcfreq --modes)" if designer.modes else "converged"
     design.draw_sweep(png_path, result, f"{result.name} swept, the answers of {designer.answers.source}, "
-                                        f"converged at grid size {args.grid}")
+                                        f"{solved} at grid size {args.grid}")
     say(f" wrote {csv_path} and {os.path.basename(png_path)}")
 
 
@@ -82,6 +92,7 @@ def target_arguments(commands, design):
                     "ends, then found by a secant with bisection. States the frequency reached and how far the "
                     "grid's scatter can move the value (about 95 %); refuses when the frequency is not reached "
                     "inside the range.")
+    add_modes(target)
     target.add_argument("frequency", type=checked(frequency), metavar="FREQUENCY", help="in Hz")
     target.add_argument("--vary", type=checked(design.parse_range), required=True, metavar="NAME=LOW:HIGH",
                         help="the answer to vary and its range")
@@ -102,10 +113,10 @@ def target(args, designer, out_dir, say):
 # --- parts ---
 
 def parts_arguments(commands, design):
-    return commands.add_parser(
+    return add_modes(commands.add_parser(
         "parts", help="what the terminals add and what the primary changes",
         description="C and F as answered, without the terminals (the coil answered bare, in the same room) and "
-                    "without the primary and strike rail, and the differences in pF, Hz and percent.")
+                    "without the primary and strike rail, and the differences in pF, Hz and percent."))
 
 
 def parts(args, designer, out_dir, say):
@@ -262,9 +273,13 @@ def run(args, say):
     answers = read_answers(args, tcfreq)
     os.makedirs(out_dir, exist_ok=True)
     default = f" (the default: {design.DEFAULT_GRID_REASON})" if args.grid == design.DEFAULT_GRID else ""
-    designer = design.Designer(tcfreq, answers, args.grid, out_dir, say)
-    designer.heading = (f" tcfreq --converged at grid size {args.grid}{default}, answers from {answers.source}, "
-                        f"in {out_dir}")
+    # sweep, target and parts on the first mode (--modes); primary's --modes is its own (tcfreq_tools.kit).
+    modes = args.command in ("sweep", "target", "parts") and args.modes
+    designer = design.Designer(tcfreq, answers, args.grid, out_dir, say, modes)
+    solve = "--modes" if modes else "--converged"
+    figures = ": C is the first mode's C_eff, F its frequency" if modes else ""
+    designer.heading = (f" tcfreq {solve} at grid size {args.grid}{default}, answers from {answers.source}, "
+                        f"in {out_dir}{figures}")
     args.run(args, designer, out_dir, say)
 
 

@@ -2,7 +2,7 @@
 """tcfreq-plot: draws the result files of a tcfreq run as pictures.
 
 Reads output.txt, diag.xls, voutput.xls and soutput.xls from a run folder and writes field.png, stress.png and
-convergence.png. Needs Python 3 with numpy and matplotlib (Debian: python3-numpy, python3-matplotlib).
+convergence.png; where the folder holds modes.txt (tcfreq --modes), also modes.png. Needs Python 3 with numpy and matplotlib (Debian: python3-numpy, python3-matplotlib).
 """
 
 import argparse
@@ -11,7 +11,7 @@ import sys
 
 from tcfreq_tools import missing_module_message
 
-PICTURES = ("field", "stress", "convergence")
+PICTURES = ("field", "stress", "convergence", "modes")
 
 
 def parse_only(text):
@@ -28,13 +28,16 @@ def argument_parser():
         description="Draw the result files of a tcfreq run (output.txt, diag.xls, voutput.xls, soutput.xls) as "
                     "pictures: field.png (potential, equipotentials, conductors and Gauss contour), stress.png "
                     "(field stress with the winding and the primary outlined and the largest value circled) and "
-                    "convergence.png (capacitance and size of the change of every pass).")
+                    "convergence.png (capacitance and size of the change of every pass); from modes.txt, where "
+                    "tcfreq --modes wrote it, modes.png (the first three modes' voltages and the first one's "
+                    "current along the winding, the assumed profile beside them).")
     parser.add_argument("run_dir", nargs="?", default=".", metavar="RUN_DIR",
                         help="folder with the result files of a run (default: the current folder)")
     parser.add_argument("-o", dest="out_dir", default=".", metavar="OUT_DIR",
                         help="folder for the pictures, made if missing (default: the current folder)")
-    parser.add_argument("--only", type=parse_only, default=list(PICTURES), metavar="LIST",
-                        help="draw only these pictures, comma-separated: field,stress,convergence")
+    parser.add_argument("--only", type=parse_only, default=None, metavar="LIST",
+                        help="draw only these pictures, comma-separated: field,stress,convergence,modes "
+                             "(default: all, modes where RUN_DIR has modes.txt)")
     parser.add_argument("--summary", metavar="FILE",
                         help="the run's summary file (tcfreq --summary FILE), which says whether the files are of "
                              "a converged solve (default: RUN_DIR/summary.json where it exists)")
@@ -82,8 +85,9 @@ def main(argv=None):
     summary_path = args.summary or os.path.join(args.run_dir, "summary.json")
     try:
         run = read_run_file(os.path.join(args.run_dir, "output.txt"))
+        # The modes' lumped figure is one solve to the end of its equations, as a converged solve's is.
         converged = (args.summary or os.path.exists(summary_path)) and \
-            read_summary(summary_path).get("solve") == "converged"
+            read_summary(summary_path).get("solve") in ("converged", "modes")
         run.header.program = program_layout_of(args.run_dir)
         os.makedirs(args.out_dir, exist_ok=True)
     except ResultError as e:
@@ -93,8 +97,11 @@ def main(argv=None):
         print(f"tcfreq-plot: cannot make the folder {args.out_dir}: {e.strerror}", file=sys.stderr)
         return 1
 
+    only = args.only
+    if only is None:
+        only = [n for n in PICTURES if n != "modes" or os.path.exists(os.path.join(args.run_dir, "modes.txt"))]
     failed = False
-    for name in args.only:
+    for name in only:
         target = os.path.join(args.out_dir, f"{name}.png")
         try:
             draw(name, run, args.run_dir, converged).savefig(target, dpi=DPI)

@@ -60,13 +60,16 @@ def figures_text(solve):
 class Designer:
     """Solves variants of one set of answers at one grid size, each in its folder below out_dir."""
 
-    def __init__(self, tcfreq, answers, grid, out_dir, say=print):
+    def __init__(self, tcfreq, answers, grid, out_dir, say=print, modes=False):
         self.tcfreq = tcfreq
         # Checked once at this grid size; afterwards the grid size is not a change to name when the program
         # refuses a variant.
         self.answers = checked(tcfreq, answers.with_answer("grid-size", grid))
         self.grid = grid
-        self.folder = os.path.join(out_dir, f"grid-{grid}")
+        # modes: the first mode's C_eff and frequency (tcfreq --modes) in place of the lumped figures, solved in
+        # folders of their own.
+        self.modes = modes
+        self.folder = os.path.join(out_dir, f"grid-{grid}" + ("-modes" if modes else ""))
         self.say = say
         self.solves = 0
         self.heading = None  # said before the first solve
@@ -80,6 +83,8 @@ class Designer:
             self.say(self.heading)
             self.heading = None
         try:
+            if self.modes and "--modes" not in extra:
+                converged, extra = False, ("--modes",) + tuple(extra)
             solve = solve_in(self.tcfreq, converged, folder, answers, label, extra)
         except SolveError as e:
             raise DesignError(f"{label}: {e}") from None
@@ -93,7 +98,8 @@ class Designer:
     def check(self, answers, label):
         """Refuses answers that the program refuses (AnswerError), without a solve; a reusable solve of them has
         been checked before."""
-        if not is_reusable(os.path.join(self.folder, label), True, answers):
+        modes = ("--modes",) if self.modes else ()
+        if not is_reusable(os.path.join(self.folder, label), not self.modes, answers, modes):
             checked(self.tcfreq, answers, label=label)
 
     def variant(self, key, value):
@@ -214,11 +220,13 @@ def sweep_table(sweep):
     return lines
 
 
-def write_sweep_csv(path, sweep):
+def write_sweep_csv(path, sweep, modes=False):
+    """The sweep's table; with modes its C and F are the first mode's C_eff and frequency, and so named."""
     with open(path, "w", newline="") as f:
         out = csv.writer(f)
-        out.writerow([f"{sweep.name}_{sweep.unit}" if sweep.unit else sweep.name, "C_pF", "C_band_pF", "F_Hz", "F_band_Hz", "grid_size", "seconds",
-                      "reused", "folder"])
+        c, fr = ("C_eff", "F1") if modes else ("C", "F")
+        out.writerow([f"{sweep.name}_{sweep.unit}" if sweep.unit else sweep.name, f"{c}_pF", f"{c}_band_pF",
+                      f"{fr}_Hz", f"{fr}_band_Hz", "grid_size", "seconds", "reused", "folder"])
         for v, s in sweep.points:
             out.writerow([format_value(v), f"{s.cap_pf:.5f}", f"{cap_band(s):.5f}", f"{s.freq:.2f}",
                           f"{freq_band(s):.2f}", sweep.grid, f"{s.seconds:.2f}",

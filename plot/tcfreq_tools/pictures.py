@@ -29,7 +29,7 @@ matplotlib.use("Agg")
 # The pictures by name, in fixed sizes, so that the pictures of different runs line up and the tests can rely on
 # them.
 DPI = 100
-PIXELS = {"field": (1000, 800), "stress": (1000, 800), "convergence": (1000, 700)}
+PIXELS = {"field": (1000, 800), "stress": (1000, 800), "convergence": (1000, 700), "modes": (1000, 700)}
 
 FIELD_COLOURS = "viridis"
 STRESS_COLOURS = "inferno"
@@ -365,4 +365,7 @@ def draw(name, run, run_dir, converged=False):
     if name == "stress":
         return stress_figure(run.header, read_table(path("soutput.xls")), read_cell_kinds(path("diag.xls")),
                              path("soutput.xls"), path("diag.xls"))
+    if name == "modes":
+        from .modes_picture import modes_figure, read_modes
+        return modes_figure(read_modes(path("modes.txt")), path("modes.txt"))
     return convergence_figure(pass_lines(run), converged)

@@ -1,9 +1,9 @@
-"""One solve of a set of answers in a folder of its own: `tcfreq [--converged] --summary summary.json --no-wait`
+"""One solve of a set of answers in a folder of its own: `tcfreq [--converged] [EXTRA] --summary summary.json --no-wait`
 run there on the answers' plain input.txt, once the program has checked that file (tcfreq --answers), and read back
 from its summary; a finished solve of the same answers is reused (solve_record).
 
 Every figure of a solve comes from its summary, as the program made it: its cells and cell size, the capacitance,
-the frequency, the sweeps.
+the frequency, the sweeps. A modes solve (--modes) gives its first mode for them: C_eff and its frequency.
 """
 
 import math
@@ -15,7 +15,7 @@ from dataclasses import dataclass
 from .answers import checked
 from .results import ResultError
 from .solve_record import SOLVE_RECORD, command_text, recorded_seconds, write_record
-from .summary import read_summary
+from .summary import first_mode, read_summary
 
 SUMMARY = "summary.json"
 RECORDED_FILES = ("input.txt", "output.txt", SUMMARY)
@@ -90,16 +90,16 @@ def number(summary, path, key):
     return value
 
 
-def read_solve(folder, grid, seconds, reused):
+def read_solve(folder, grid, seconds, reused, modes=False):
     path = os.path.join(folder, SUMMARY)
     try:
         summary = read_summary(path)
         cells = summary.get("cells") or {}
         wall, ceiling = number(cells, path, "wall"), number(cells, path, "ceiling")
-        cap = number(summary, path, "C_pF")
+        cap, freq = first_mode(summary, path) if modes else (number(summary, path, "C_pF"),
+                                                             number(summary, path, "F_Hz"))
         solve = Solve(grid, folder, (int(wall), int(ceiling)), number(summary, path, "cell_size"),
-                      int(number(summary, path, "sweeps")), cap, number(summary, path, "F_Hz"), seconds, reused,
-                      summary)
+                      int(number(summary, path, "sweeps")), cap, freq, seconds, reused, summary)
     except ResultError as e:
         raise SolveError(f"grid size {grid}: {e}") from None
     if not cap > 0:
@@ -119,17 +119,18 @@ def prepare(folder, grid):
 
 def solve_in(tcfreq, converged, folder, answers, label=None, extra=()):
     """The solve of these answers (answers.Answers) in this folder: the finished one if it matches, else a new one
-    of their plain input.txt, once the program has accepted it as it stands."""
+    of their plain input.txt, once the program has accepted it as it stands. A solve with --modes gives the first
+    mode's figures (C_eff and its frequency) for C and F."""
     options = solve_options(converged, extra)
     grid = int(answers.value("grid-size"))
     data = answers.plain()
     seconds = recorded_seconds(folder, options, data, RECORDED_FILES)
     if seconds is not None:
-        return read_solve(folder, grid, seconds, True)
+        return read_solve(folder, grid, seconds, True, "--modes" in extra)
     prepare(folder, grid)
     checked(tcfreq, answers, folder, label or f"grid size {grid}")
     seconds = run_solve(tcfreq, options, folder, grid)
-    solve = read_solve(folder, grid, seconds, False)
+    solve = read_solve(folder, grid, seconds, False, "--modes" in extra)
     write_record(folder, options, seconds, RECORDED_FILES)
     return solve
 

@@ -19,3 +19,14 @@ def read_summary(path):
     if not isinstance(summary, dict) or summary.get("program") != "tcfreq":
         raise ResultError(f"{path}: not a summary written by tcfreq")
     return summary
+
+
+def first_mode(summary, path):
+    """The first mode of a modes solve's summary (tcfreq --modes): C_eff in pF and its frequency in Hz, as the
+    program wrote them in its 'modes' object; a summary without them raises ResultError naming it."""
+    modes = summary.get("modes")
+    figures = (modes.get("C_eff_pF"), (modes.get("F_Hz") or [None])[0]) if isinstance(modes, dict) else (None, None)
+    if not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in figures):
+        raise ResultError(f"{path}: no first mode (its 'modes' object with C_eff_pF and F_Hz); "
+                          "it is not the summary of tcfreq --modes")
+    return figures

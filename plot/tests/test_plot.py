@@ -48,10 +48,10 @@ def artist(fig, gid):
 
 
 def test_real_run_gives_three_pictures_of_fixed_size(real_run, tmp_path):
-    # RUN_DIR defaults to the current folder.
+    # RUN_DIR defaults to the current folder; a run without modes.txt has no modes.png (test_modes.py).
     done = run_plot("-o", tmp_path / "pictures", cwd=real_run)
     assert done.returncode == 0, done.stderr
-    for name in tp.PIXELS:
+    for name in ("field", "stress", "convergence"):
         assert png_size(tmp_path / "pictures" / f"{name}.png") == tp.PIXELS[name], name
 
 

@@ -1,5 +1,7 @@
 #include "run/modes_run.h"
 
+#include <cmath>
+
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
 #include "grid/converged_field.h"
@@ -56,8 +58,11 @@ int RunModes(unsigned threads, const ProgramOptions& options) {
 
     RowFormatters formatters(threads > 1 ? threads - 1 : 0);
     DumpPassTables(folder.Tables(), field, cells, formatters);
-    if (summary.Wanted())
-        summary.Write(agreed, room, pass, 1, ChargesOverTopVoltage(field, room.charged, cells), {}, &modes);
+    if (summary.Wanted()) {
+        PassState last = pass;
+        last.Erp = NAN;  // one solve, no earlier figure to change from, as a converged solve of one report
+        summary.Write(agreed, room, last, 1, ChargesOverTopVoltage(field, room.charged, cells), {}, &modes);
+    }
     WaitForKey(options.wait);
     return 0;
 }
