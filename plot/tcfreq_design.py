@@ -276,7 +276,7 @@ def run(args, say):
     # sweep, target and parts on the first mode (--modes); primary's --modes is its own (tcfreq_tools.kit).
     modes = args.command in ("sweep", "target", "parts") and args.modes
     designer = design.Designer(tcfreq, answers, args.grid, out_dir, say, modes)
-    solve = "--modes" if modes else "--converged"
+    solve = "--modes" if modes or (args.command == "primary" and args.modes) else "--converged"
     figures = ": C is the first mode's C_eff, F its frequency" if modes else ""
     designer.heading = (f" tcfreq {solve} at grid size {args.grid}{default}, answers from {answers.source}, "
                         f"in {out_dir}{figures}")

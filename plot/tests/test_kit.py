@@ -111,3 +111,14 @@ def test_the_toroid_by_its_outer_diameter_is_the_same_solve(real_tcfreq, worked)
     inner = run_design("sweep", "terminal-diameter=16", "--grid", GRID, worked, tcfreq=real_tcfreq)
     assert outer.returncode == 0 and inner.returncode == 0, outer.stderr + inner.stderr
     assert outer.stdout.splitlines()[-2].split()[1:] == inner.stdout.splitlines()[-2].split()[1:]
+
+
+def test_primary_with_modes_tunes_to_the_first_mode(real_tcfreq, worked, tmp_path):
+    done = run_design("primary", "--turns", "12", "--wire-diameter", "0.25", "--modes", "--grid", GRID,
+                      "--json", tmp_path / "p.json", worked, tcfreq=real_tcfreq)
+    assert done.returncode == 0, done.stderr
+    figures = json.loads((tmp_path / "p.json").read_text())
+    summary = json.loads((worked / "design" / f"grid-{GRID}" / "modes" / "summary.json").read_text())
+    assert figures["frequency_Hz"] == pytest.approx(summary["modes"]["F_Hz"][0], rel=1e-12)
+    assert done.stdout.startswith(" tcfreq --modes at grid size")
+    assert "the first mode at grid size" in done.stdout
