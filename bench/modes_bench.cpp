@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "worked_example.h"
@@ -22,7 +23,8 @@ namespace {
 constexpr int kSegments = 40;
 
 // The capacitance matrix from one converged solve an excitation, over 2 pi eps0 h as CapacitanceMatrix's is
-// before its scale: the same sums.
+// before its scale: the same sums. Each solve stops as --converged stops: once two reports running, 1000 sweeps
+// apart, find the excitation's own charge (its diagonal element) the same to 1e-12 of itself.
 std::vector<double> ConvergedCapacitance(const PassRoom& room, const Excitations& e) {
     const int K = e.segments;
     const std::size_t n = e.cells.size();
@@ -35,15 +37,25 @@ std::vector<double> ConvergedCapacitance(const PassRoom& room, const Excitations
         for (std::size_t c = 0; c < n; ++c) painted.a(e.cells[c].x, e.cells[c].y) = static_cast<float>(e.At(j, c));
         ConvergedField field(painted);
         for (std::size_t c = 0; c < n; ++c) field.a(e.cells[c].x, e.cells[c].y) = e.At(j, c);
-        ConvergedSolve(painted, room.cells.Wall, room.cells.Ceil, field, settings,
-                       [](const ConvergedProgress&, const ConvergedField&) { return false; });
-        for (int i = 1; i <= K; ++i) {
+        const auto element = [&](const ConvergedField& now, int i) {
             double sum = 0;
             for (std::size_t c = 0; c < n; ++c)
-                sum = sum + e.At(i, c) * CellFlux(field, e.cells[c].x, e.cells[c].y, static_cast<int>(room.cells.Wall),
+                sum = sum + e.At(i, c) * CellFlux(now, e.cells[c].x, e.cells[c].y, static_cast<int>(room.cells.Wall),
                                                   static_cast<int>(room.cells.Ceil));
-            C[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(K) + static_cast<std::size_t>(j - 1)] = sum;
-        }
+            return sum;
+        };
+        double previous = NAN;
+        int settled = 0;
+        ConvergedSolve(painted, room.cells.Wall, room.cells.Ceil, field, settings,
+                       [&](const ConvergedProgress&, const ConvergedField& now) {
+                           const double own = element(now, j);
+                           settled = std::fabs(own - previous) <= 1e-12 * std::fabs(own) ? settled + 1 : 0;
+                           previous = own;
+                           return settled == 2;
+                       });
+        for (int i = 1; i <= K; ++i)
+            C[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(K) + static_cast<std::size_t>(j - 1)] =
+                element(field, i);
     }
     return C;
 }
