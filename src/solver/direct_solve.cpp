@@ -3,8 +3,10 @@
 #include <cholmod.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/run_stopped.h"
 #include "solver/cell_flux.h"
 #include "solver/literal_sweep.h"
 
@@ -23,6 +25,11 @@ double WeightTowards(const FaceWeights& w, const Neighbour& n) {
 
 void Check(const cholmod_common& common) {
     if (common.status == CHOLMOD_OUT_OF_MEMORY || common.status == CHOLMOD_TOO_LARGE) throw std::bad_alloc();
+    // Every room holds earthed sides, so its matrix is positive definite; a factor that finds otherwise has met
+    // potentials that are not numbers.
+    if (common.status < CHOLMOD_OK || common.status == CHOLMOD_NOT_POSDEF)
+        throw RunStopped("the room's equations could not be factored (CHOLMOD status " +
+                         std::to_string(common.status) + "): check the sizes and the top voltage");
 }
 
 }  // namespace
