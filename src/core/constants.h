@@ -7,3 +7,6 @@ inline constexpr float pi = 3.1415927f;
 // Permittivity of free space, farads per metre, and inches per metre.
 inline constexpr double kEpsilon0 = 8.854187818e-12;
 inline constexpr double kInchesPerMetre = 39.3700787402;
+
+// Metres per inch, exact by definition: the magnetics work in metres.
+inline constexpr double kMetresPerInch = 0.0254;

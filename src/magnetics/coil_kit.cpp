@@ -6,13 +6,12 @@
 #include <string>
 #include <tuple>
 
+#include "core/constants.h"
 #include "core/value_refused.h"
 #include "magnetics/current_sheet.h"
 #include "magnetics/windings.h"
 
 namespace {
-
-constexpr double kMetresPerInch = 0.0254;
 
 // A length for a message, with its unit's symbol.
 std::string Length(double value, const CoilAnswers& answers) {

@@ -1,11 +1,11 @@
 #include "magnetics/current_sheet.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "magnetics/mu0.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 double NagaokaCoefficient(double a, double x) {
@@ -15,13 +15,13 @@ double NagaokaCoefficient(double a, double x) {
     const double kc = x / hypotenuse;
     const double K = std::comp_ellint_1(k);
     const double E = std::comp_ellint_2(k);
-    return 4 / (3 * kPi * kc) * ((kc * kc) / (k * k) * (K - E) + E - k);
+    return 4 / (3 * std::numbers::pi * kc) * ((kc * kc) / (k * k) * (K - E) + E - k);
 }
 
 double SheetFunction(double a, double x) {
     const double length = std::fabs(x);
     if (length == 0) return 0;
-    return kMu0 * kPi * a * a * length * NagaokaCoefficient(a, length);
+    return kMu0 * std::numbers::pi * a * a * length * NagaokaCoefficient(a, length);
 }
 
 double SheetMutualInductance(double radius, double n, double a1, double a2, double b1, double b2) {
@@ -30,7 +30,7 @@ double SheetMutualInductance(double radius, double n, double a1, double a2, doub
 }
 
 double SheetInductance(double a, double l, double turns) {
-    return kMu0 * kPi * a * a * turns * turns * NagaokaCoefficient(a, l) / l;
+    return kMu0 * std::numbers::pi * a * a * turns * turns * NagaokaCoefficient(a, l) / l;
 }
 
 double SheetTurnsFor(double a, double l, double L) { return std::sqrt(L / SheetInductance(a, l, 1)); }

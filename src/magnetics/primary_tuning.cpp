@@ -1,15 +1,15 @@
 #include "magnetics/primary_tuning.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "magnetics/coaxial_loops.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 double TuningCapacitance(double L, double F) {
-    const double w = 2 * kPi * F;
+    const double w = 2 * std::numbers::pi * F;
     return 1 / (w * w * L);
 }
 
@@ -31,7 +31,7 @@ std::vector<Tap> TuningTable(const Winding& primary, const Winding& secondary, d
 
 std::optional<Tap> TapFor(const std::vector<Tap>& table, double C, double F) {
     // C(n) falls as turns are added; the inductance that C tunes lies between two whole turns' inductances.
-    const double L = 1 / ((2 * kPi * F) * (2 * kPi * F) * C);
+    const double L = 1 / ((2 * std::numbers::pi * F) * (2 * std::numbers::pi * F) * C);
     for (std::size_t n = 0; n < table.size(); ++n) {
         if (L == table[n].L) return table[n];
         if (n + 1 < table.size() && table[n].L < L && L < table[n + 1].L) {

@@ -1,13 +1,10 @@
 #include "magnetics/windings.h"
 
 #include <cmath>
+#include <numbers>
 
+#include "core/constants.h"
 #include "magnetics/coaxial_loops.h"
-
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerInch = 0.0254;
-}  // namespace
 
 Winding SolenoidTurns(double radius, double base, double length, int turns, double wireRadius) {
     Winding winding;
@@ -63,5 +60,5 @@ double WheelerInductance(double radius, double length, int turns) {
 
 double HelixWireLength(double radius, double length, int turns) {
     const double pitch = length / turns;
-    return turns * std::sqrt(2 * kPi * radius * (2 * kPi * radius) + pitch * pitch);
+    return turns * std::sqrt(2 * std::numbers::pi * radius * (2 * std::numbers::pi * radius) + pitch * pitch);
 }

@@ -1,6 +1,7 @@
 #include "modes/capacitance_matrix.h"
 
 #include <algorithm>
+#include <numbers>
 
 #include "core/constants.h"
 #include "grid/converged_field.h"
@@ -14,7 +15,7 @@ std::vector<double> CapacitanceMatrix(const FactoredRoom& room, const FieldGrid&
     const std::size_t n = e.cells.size();
     const int Wall = static_cast<int>(coil.Wall);
     const int Ceil = static_cast<int>(coil.Ceil);
-    const double twoPiEps0h = 2 * 3.14159265358979323846 * kEpsilon0 * CellMetres(coil);
+    const double twoPiEps0h = 2 * std::numbers::pi * kEpsilon0 * CellMetres(coil);
     // Every cell at 0 once; the free cells are overwritten by each solve, the coil's by each excitation.
     FieldGrid earthed = grid;
     std::fill(earthed.potential.begin(), earthed.potential.end(), 0.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "core/constants.h"
@@ -16,8 +17,6 @@ void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, 
 }
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::size_t At(int row, int column, int K) {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(K) + static_cast<std::size_t>(row);
@@ -69,7 +68,7 @@ CoilModes SolveCoilModes(const std::vector<double>& C, const std::vector<double>
 
     CoilModes modes;
     modes.segments = K;
-    for (const double l2 : lambda) modes.frequencies.push_back(std::sqrt(l2) / (2 * kPi));
+    for (const double l2 : lambda) modes.frequencies.push_back(std::sqrt(l2) / (2 * std::numbers::pi));
     modes.Ceff = 1 / (lambda[0] * L);
     modes.voltages.assign(static_cast<std::size_t>(K) * static_cast<std::size_t>(K + 1), 0.0);
     for (int m = 0; m < K; ++m) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kCmPerInch = 2.54;
 
 TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil,
@@ -23,7 +22,7 @@ TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field,
     const double perVolt = surface.field / coil.TermV;  // per cell
     b.fieldPerUnit = perVolt * coil.AcF;
     b.fieldKVPerCmPerKV = perVolt / cmPerCell;
-    b.angleDegrees = surface.angle * 180 / kPi;
+    b.angleDegrees = surface.angle * 180 / std::numbers::pi;
     b.radius = surface.radius / coil.AcF;
     b.height = surface.height / coil.AcF;
     b.onsetKVPerCm = PeekOnsetKilovoltsPerCm(R * cmPerCell);

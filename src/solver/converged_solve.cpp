@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -216,7 +217,7 @@ private:
 // The Jacobi iteration's spectral radius for an empty room of Wall by Ceil cells, from its lowest modes.
 double EmptyRoomJacobiRadius(int Wall, int Ceil) {
     const double kr = 2.404825557695773 / std::max(Wall, 1);
-    const double kz = 3.141592653589793 / std::max(Ceil, 1);
+    const double kz = std::numbers::pi / std::max(Ceil, 1);
     return std::clamp(1 - (kr * kr + kz * kz) / 4, 0.0, 1.0);
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The potential at a point of the room (in cells) by bilinear interpolation, the half-plane mirrored at the
 // axis; NAN where one of the four cells is a conductor.
@@ -28,8 +27,8 @@ SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& fi
     const double R = shape.centreRadius;
     const double r = shape.cordRadius;
     // The outline's angles: the whole tube, or its outer half from the bottom (-pi/2) to the top (pi/2).
-    const double from = shape.innerSide ? -kPi : -kPi / 2;
-    const double to = shape.innerSide ? kPi : kPi / 2;
+    const double from = shape.innerSide ? -std::numbers::pi : -std::numbers::pi / 2;
+    const double to = shape.innerSide ? std::numbers::pi : std::numbers::pi / 2;
     const double step = kSampleArcCells / r;
     struct Point {
         double angle, field, radius, height;
@@ -72,12 +71,13 @@ SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& fi
         profile.push_back({t, E, X, Y});
     }
     SurfaceField largest;
-    const double half = kSmoothingDegrees * kPi / 180;
+    const double half = kSmoothingDegrees * std::numbers::pi / 180;
     for (const Point& p : profile) {
         double sum = 0;
         int n = 0;
         for (const Point& q : profile) {
-            const double apart = shape.innerSide ? std::remainder(q.angle - p.angle, 2 * kPi) : q.angle - p.angle;
+            const double apart =
+                shape.innerSide ? std::remainder(q.angle - p.angle, 2 * std::numbers::pi) : q.angle - p.angle;
             if (std::fabs(apart) <= half) {
                 sum += q.field;
                 ++n;
