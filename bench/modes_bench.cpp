@@ -67,7 +67,7 @@ std::vector<double> ConvergedCapacitance(const PassRoom& room, const Excitations
 void ModesFactor(benchmark::State& state) {
     const PassRoom room = MakeRoom(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil);
+        const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil, UsableCores());
         benchmark::DoNotOptimize(factored.FactorEntries());
         state.counters["factor_nonzeros"] = factored.FactorEntries();
         state.counters["unknowns"] = static_cast<double>(factored.Unknowns());
@@ -78,7 +78,7 @@ void ModesSolvesDirect(benchmark::State& state) {
     const PassRoom room = MakeRoom(static_cast<int>(state.range(0)));
     const Excitations e = MakeExcitations(room.charged, room.cells, SegmentsFor(kSegments, room.charged, room.cells));
     for (auto _ : state) {
-        const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil);
+        const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil, UsableCores());
         benchmark::DoNotOptimize(CapacitanceMatrix(factored, room.grid, room.cells, e));
     }
 }
@@ -92,7 +92,7 @@ void ModesSolvesConverged(benchmark::State& state) {
 void ModesEigenproblem(benchmark::State& state) {
     const PassRoom room = MakeRoom(300);
     const int K = static_cast<int>(state.range(0));
-    const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil);
+    const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil, UsableCores());
     const std::vector<double> C =
         CapacitanceMatrix(factored, room.grid, room.cells, MakeExcitations(room.charged, room.cells, K));
     const CoilAnswers answers = WorkedExampleAnswers(300);
@@ -126,7 +126,7 @@ void ModesAgainstConverged(benchmark::State& state) {
         }
         const auto between = Clock::now();
         {
-            const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil);
+            const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil, UsableCores());
             ConvergedField field(room.grid);
             factored.Solve(field);
             const int K = SegmentsFor(kSegments, room.charged, room.cells);

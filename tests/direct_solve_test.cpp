@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/threads.h"
 #include "grid/converged_field.h"
+#include "modes/capacitance_matrix.h"
+#include "modes/excitations.h"
 #include "painted_rooms.h"
 #include "solver/charge.h"
 #include "solver/converged_solve.h"
@@ -88,6 +95,52 @@ TEST(DirectSolve, SetsOfHeldPotentialsSolveAsEachAlone) {
             EXPECT_NEAR(solved[static_cast<std::size_t>(j) * at.size() + a], field.a(at[a].x, at[a].y), 1e-14)
                 << j << " at " << at[a].x << ", " << at[a].y;
     }
+}
+
+// Rows held across the whole room part it into strips: pieces of the dissection with no free cell, cuts that
+// fall on a held row, a tree with several roots. Each strip still solves as the converged solve solves it.
+TEST(DirectSolve, ARoomPartedByHeldRowsSolvesInEachPart) {
+    const float Wall = 14;
+    const float Ceil = 41;
+    FieldGrid grid = PaintedRoom(Wall, Ceil);
+    for (int y = 5; y < static_cast<int>(Ceil); y += 5)
+        for (int x = 0; x < grid.xsize; ++x) {
+            grid.a(x, y) = 0.2f * static_cast<float>(y % 3);
+            grid.p(x, y) = 1;
+        }
+    ConvergedField relaxed(grid);
+    Converge(grid, Wall, Ceil, relaxed);
+    ConvergedField direct(grid);
+    FactoredRoom(grid, Wall, Ceil, 3).Solve(direct);
+    EXPECT_LT(LargestDifference(direct, relaxed), 1e-10);
+}
+
+// The factor and its solves split their work between threads by the tree alone, never by how many threads there
+// are: the capacitance matrix of the worked example at grid size 500 (whose largest fronts are factored in panels
+// shared between threads) is the same to the bit on one thread, on several, and on several of which the system
+// refuses all but one.
+TEST(DirectSolve, TheSameBitsWhateverTheThreads) {
+    const PaintedExample painted = PaintExample(WorkedAnswers({{1, "500"}}));
+    const CoilCells& c = painted.cells;
+    const Excitations e = MakeExcitations(painted.charged, c, 40);
+    const auto C = [&](unsigned threads, const ThreadStarter& start) {
+        const FactoredRoom room(painted.grid, c.Wall, c.Ceil, threads, start);
+        return CapacitanceMatrix(room, painted.grid, c, e);
+    };
+    int granted = 0;
+    const ThreadStarter grantingOne = [&granted](std::thread& thread, std::function<void()> body) {
+        if (granted++ % 16 != 0) return false;
+        thread = std::thread(std::move(body));
+        return true;
+    };
+    const std::vector<double> alone = C(1, StartSystemThread);
+    for (const auto& [threads, start] : {std::pair{4u, ThreadStarter(StartSystemThread)},
+                                         std::pair{16u, ThreadStarter(StartSystemThread)}, std::pair{16u, grantingOne}}) {
+        const std::vector<double> shared = C(threads, start);
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(double)), 0) << threads;
+    }
+    EXPECT_GT(granted, 0);
 }
 
 }  // namespace

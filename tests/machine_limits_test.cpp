@@ -133,9 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
               {kOutOfMemory}, 3}),
     [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
 
-// A modes run at grid size 300 makes some forty allocations of 200 kB or more, most of them inside the factor's
-// library (which takes its memory from the program's allocator): the grids, the solver's bookkeeping, the
-// ordering, the factor, the solves. Made to fail from each one on, the run ends with the memory's message (the
+// A modes run at grid size 300 makes a few dozen allocations of 200 kB or more: the grids, the solver's
+// bookkeeping, the ordering and the factor's shape, the factor and the largest fronts' updates, the solves. Made to fail from each one on, the run ends with the memory's message (the
 // grids' own for the first two), status 1 and no temporary file, until one comes after the last and the run ends
 // as usual.
 TEST(ModesMemory, EveryLargeAllocationFailingEndsTheRunWithItsMessage) {
@@ -158,7 +157,7 @@ TEST(ModesMemory, EveryLargeAllocationFailingEndsTheRunWithItsMessage) {
         ASSERT_EQ(run.status, 1) << from << ": " << run.err;
         EXPECT_TRUE(Has(run.err, from <= 2 ? "could not be allocated" : kOutOfMemory)) << from << ": " << run.err;
     }
-    EXPECT_GT(failed, 20) << "the factor's library's allocations are the program's";
+    EXPECT_GT(failed, 20) << "the factor's allocations are the program's";
 }
 
 // ---- the budget against the memory a run takes
@@ -241,8 +240,8 @@ TEST(ProcessMemoryLimit, IsNoMoreThanThePhysicalMemory) {
 }  // namespace
 
 // ---- a process limit: a user allowed one process gets no thread beside the program's own, and every
-// threaded part (the kernel, the table writers, the converged solve, the modes' factor and its library's OpenMP
-// regions) runs on what it gets, to the same bytes.
+// threaded part (the kernel, the table writers, the converged solve, the modes' factor and its solves) runs on
+// what it gets, to the same bytes.
 
 TEST(ProcessLimit, ARunWithoutThreadsGivesTheSameFiles) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user under a process limit";

@@ -181,7 +181,7 @@ int RunModes(unsigned threads, const ProgramOptions& options) {
 
     StatusLine status;  // on a terminal only, wiped before anything else is printed
     status.Show(" Factoring the room's equations");
-    const FactoredRoom factored(room.grid, cells.Wall, cells.Ceil);
+    const FactoredRoom factored(room.grid, cells.Wall, cells.Ceil, threads);
     status.Show(" Solving the room for the painted profile");
     ConvergedField field(room.grid);
     factored.Solve(field);

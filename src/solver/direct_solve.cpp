@@ -1,18 +1,14 @@
 #include "solver/direct_solve.h"
 
-#include <cholmod.h>
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cstring>
-#include <limits>
-#include <new>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_stopped.h"
 #include "solver/cell_flux.h"
 #include "solver/literal_sweep.h"
+#include "solver/room_dissection.h"
+#include "solver/tree_factor.h"
 
 namespace {
 
@@ -27,110 +23,7 @@ double WeightTowards(const FaceWeights& w, const Neighbour& n) {
     return n.dx > 0 ? w.east : n.dx < 0 ? w.west : w.northSouth;
 }
 
-[[noreturn]] void Stop(const cholmod_common& common) {
-    if (common.status == CHOLMOD_OUT_OF_MEMORY || common.status == CHOLMOD_TOO_LARGE) throw std::bad_alloc();
-    // Every room holds earthed sides, so its matrix is positive definite; a factor that finds otherwise has met
-    // potentials that are not numbers.
-    throw RunStopped("the room's equations could not be factored (CHOLMOD status " + std::to_string(common.status) +
-                     "): check the sizes and the top voltage");
-}
-
-// Every call of the library is checked: a null result, a false return or a failing status stops the run.
-template <class T>
-T* Checked(T* result, const cholmod_common& common) {
-    if (result == nullptr || common.status < CHOLMOD_OK || common.status == CHOLMOD_NOT_POSDEF) Stop(common);
-    return result;
-}
-void Checked(int ok, const cholmod_common& common) {
-    if (!ok || common.status < CHOLMOD_OK || common.status == CHOLMOD_NOT_POSDEF) Stop(common);
-}
-
-// One library context a thread: its status and workspace are its own.
-struct Context {
-    cholmod_common common{};
-    Context() {
-        cholmod_l_start(&common);
-        common.print = 0;  // the program reports the failures itself
-    }
-    ~Context() { cholmod_l_finish(&common); }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
-};
-
-// A dense block of the library's, freed with its context.
-struct Dense {
-    Context& context;
-    cholmod_dense* d;
-    Dense(Context& c, std::size_t rows, std::size_t columns)
-        : context(c), d(Checked(cholmod_l_allocate_dense(rows, columns, rows, CHOLMOD_REAL, &c.common), c.common)) {}
-    ~Dense() { cholmod_l_free_dense(&d, &context.common); }
-    Dense(const Dense&) = delete;
-    Dense& operator=(const Dense&) = delete;
-    double* Values() const { return static_cast<double*>(d->x); }
-};
-
 }  // namespace
-
-namespace {
-
-// The library's memory from the program's own allocator, so that memory running out inside the library is the
-// same event as anywhere else in the run. Each block carries its size before it, for realloc.
-constexpr std::size_t kBlockHeader = 16;  // keeps the blocks as aligned as operator new's
-
-void* LibraryMalloc(std::size_t size) {
-    if (size > std::numeric_limits<std::size_t>::max() - kBlockHeader) return nullptr;
-    try {
-        auto* block = static_cast<unsigned char*>(::operator new(size + kBlockHeader));
-        std::memcpy(block, &size, sizeof size);
-        return block + kBlockHeader;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void LibraryFree(void* memory) {
-    if (memory != nullptr) ::operator delete(static_cast<unsigned char*>(memory) - kBlockHeader);
-}
-
-void* LibraryCalloc(std::size_t count, std::size_t size) {
-    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) return nullptr;
-    void* memory = LibraryMalloc(count * size);
-    if (memory != nullptr) std::memset(memory, 0, count * size);
-    return memory;
-}
-
-void* LibraryRealloc(void* old, std::size_t size) {
-    if (old == nullptr) return LibraryMalloc(size);
-    void* memory = LibraryMalloc(size);
-    if (memory == nullptr) return nullptr;  // the old block stays, as realloc leaves it
-    std::size_t oldSize = 0;
-    std::memcpy(&oldSize, static_cast<unsigned char*>(old) - kBlockHeader, sizeof oldSize);
-    std::memcpy(memory, old, std::min(oldSize, size));
-    LibraryFree(old);
-    return memory;
-}
-
-}  // namespace
-
-void KeepTheSolversLibrariesToOneThread() {
-    // CHOLMOD's OpenMP regions would start threads of their own, and the OpenMP runtime ends the process when the
-    // system refuses one. With no level of parallel regions active, each runs on the calling thread alone.
-    using SetLevels = void (*)(int);
-    if (auto* set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) set(0);
-}
-
-void TakeTheFactorsLibraryIn() {
-    // Once, before the library's first block: a block must be freed by the allocator that gave it.
-    static const bool taken = [] {
-        SuiteSparse_config.malloc_func = LibraryMalloc;
-        SuiteSparse_config.calloc_func = LibraryCalloc;
-        SuiteSparse_config.realloc_func = LibraryRealloc;
-        SuiteSparse_config.free_func = LibraryFree;
-        return true;
-    }();
-    (void)taken;
-    KeepTheSolversLibrariesToOneThread();
-}
 
 struct FactoredRoom::Factor {
     int xEnd = 0;
@@ -140,35 +33,22 @@ struct FactoredRoom::Factor {
     std::vector<std::int64_t> unknown;  // by grid cell (FieldGrid::Index): the free cell's number, or -1
     std::vector<int> cellX;             // by unknown
     std::vector<int> cellY;
-    Context context;
-    cholmod_factor* L = nullptr;
+    std::unique_ptr<TreeFactor> L;
 
     std::int64_t At(int x, int y) const {
         return unknown[static_cast<std::size_t>(x) * static_cast<std::size_t>(ysize) + static_cast<std::size_t>(y)];
     }
     bool Free(int x, int y) const { return x >= 0 && x < xEnd && y >= 1 && y < yEnd && At(x, y) >= 0; }
 
-    ~Factor() {
-        if (L != nullptr) cholmod_l_free_factor(&L, &context.common);
-    }
-
-    // The factor's row of each unknown: the library factors the matrix with its rows and columns reordered.
+    // The factor's row of each unknown: the matrix is factored with its rows and columns reordered.
     std::int64_t Row(std::int64_t unknown) const { return rowOf[static_cast<std::size_t>(unknown)]; }
     std::vector<std::int64_t> rowOf;
-
-    // Block `y` (n by its columns) holds right-hand sides in the factor's order; solved in place.
-    void SolveInPlace(Context& c, cholmod_dense* y) const {
-        Dense E(c, static_cast<std::size_t>(y->ncol) * L->maxesize, 1);
-        Checked(cholmod_l_super_lsolve(L, y, E.d, &c.common), c.common);
-        Checked(cholmod_l_super_ltsolve(L, y, E.d, &c.common), c.common);
-    }
 };
 
-FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil) {
-    TakeTheFactorsLibraryIn();
+FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil, unsigned threads,
+                           const ThreadStarter& start) {
     factor_ = std::make_unique<Factor>();
     Factor& f = *factor_;
-    cholmod_common& common = f.context.common;
     f.xsize = grid.xsize;
     f.ysize = grid.ysize;
     f.yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
@@ -184,49 +64,48 @@ FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil) {
             }
     if (n == 0) return;
 
-    // The lower triangle, column by column: the diagonal (the sum of the cell's weights), then the free
-    // neighbours numbered after it, above (the next number) before outwards (the next column).
-    struct Sparse {
-        cholmod_common& common;
-        cholmod_sparse* A;
-        ~Sparse() { cholmod_l_free_sparse(&A, &common); }
-    } A{common, Checked(cholmod_l_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
-                                                  static_cast<std::size_t>(3 * n), 1, 1, -1, CHOLMOD_REAL, &common),
-                        common)};
-    auto* p = static_cast<SuiteSparse_long*>(A.A->p);
-    auto* i = static_cast<SuiteSparse_long*>(A.A->i);
-    auto* v = static_cast<double*>(A.A->x);
-    SuiteSparse_long entries = 0;
-    for (std::int64_t c = 0; c < n; ++c) {
-        const int x = f.cellX[static_cast<std::size_t>(c)];
-        const int y = f.cellY[static_cast<std::size_t>(c)];
+    // Nested dissection of the room's rectangle: it orders at once where a general ordering of the matrix
+    // searches, and its tree splits into parts of like size, factored side by side.
+    RoomDissection dissection = DissectRoom(0, f.xEnd, 1, f.yEnd, [&f](int x, int y) { return f.At(x, y); });
+    f.rowOf.resize(static_cast<std::size_t>(n));
+    for (std::int64_t k = 0; k < n; ++k) f.rowOf[static_cast<std::size_t>(dissection.order[static_cast<std::size_t>(k)])] = k;
+    std::vector<std::int64_t>().swap(dissection.order);
+
+    // The lower triangle in the factor's order, column by column: the diagonal (the sum of the cell's weights),
+    // then the free neighbours eliminated after the cell, in the order they are.
+    LowerColumns A;
+    A.start.resize(static_cast<std::size_t>(n) + 1);
+    A.row.reserve(static_cast<std::size_t>(3 * n));
+    A.value.reserve(static_cast<std::size_t>(3 * n));
+    std::vector<std::int64_t> unknownOf(static_cast<std::size_t>(n));
+    for (std::int64_t u = 0; u < n; ++u) unknownOf[static_cast<std::size_t>(f.rowOf[static_cast<std::size_t>(u)])] = u;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const auto u = static_cast<std::size_t>(unknownOf[static_cast<std::size_t>(k)]);
+        const int x = f.cellX[u];
+        const int y = f.cellY[u];
         const FaceWeights w = FaceWeightsOf(x);
-        p[c] = entries;
-        i[entries] = c;
-        v[entries++] = x == 0 ? w.east + 2 * w.northSouth : w.east + w.west + 2 * w.northSouth;
-        if (f.Free(x, y + 1)) {
-            i[entries] = f.At(x, y + 1);
-            v[entries++] = -w.northSouth;
+        A.start[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(A.row.size());
+        A.row.push_back(k);
+        A.value.push_back(x == 0 ? w.east + 2 * w.northSouth : w.east + w.west + 2 * w.northSouth);
+        std::pair<std::int64_t, double> later[4];
+        int count = 0;
+        for (const Neighbour& nb : kNeighbours) {
+            const int nx = x + nb.dx;
+            const int ny = y + nb.dy;
+            if (!f.Free(nx, ny)) continue;
+            const std::int64_t r = f.Row(f.At(nx, ny));
+            // The weight of the face between the two cells, as the inner one of them sees it outwards.
+            if (r > k) later[count++] = {r, nb.dx < 0 ? -FaceWeightsOf(nx).east : -WeightTowards(w, nb)};
         }
-        if (f.Free(x + 1, y)) {
-            i[entries] = f.At(x + 1, y);
-            v[entries++] = -w.east;
+        std::sort(later, later + count);
+        for (int e = 0; e < count; ++e) {
+            A.row.push_back(later[e].first);
+            A.value.push_back(later[e].second);
         }
     }
-    p[n] = entries;
-    common.nmethods = 1;
-    // Minimum degree: on the rooms of grid size 700 it fills the factor a quarter more than nested dissection,
-    // but orders in a fifth of the time, and ordering, factoring and the solves of the modes take less in all.
-    common.method[0].ordering = CHOLMOD_AMD;
-    common.postorder = 1;
-    // Supernodal always (the library would factor a small room simplicially): its solves work in place.
-    common.supernodal = CHOLMOD_SUPERNODAL;
-    f.L = Checked(cholmod_l_analyze(A.A, &common), common);
-    Checked(cholmod_l_factorize(A.A, f.L, &common), common);
-    if (!f.L->is_super || !f.L->is_ll) throw RunStopped("the room's equations were factored in an unexpected form");
-    f.rowOf.resize(static_cast<std::size_t>(n));
-    const auto* perm = static_cast<const SuiteSparse_long*>(f.L->Perm);
-    for (std::int64_t k = 0; k < n; ++k) f.rowOf[static_cast<std::size_t>(perm[k])] = k;
+    A.start[static_cast<std::size_t>(n)] = static_cast<std::int64_t>(A.row.size());
+    std::vector<std::int64_t>().swap(unknownOf);
+    f.L = std::make_unique<TreeFactor>(std::move(dissection.shape), A, threads, start);
 }
 
 FactoredRoom::~FactoredRoom() = default;
@@ -235,16 +114,15 @@ bool FactoredRoom::IsFree(int x, int y) const { return factor_->Free(x, y); }
 
 std::int64_t FactoredRoom::Unknowns() const { return static_cast<std::int64_t>(factor_->cellX.size()); }
 
-double FactoredRoom::FactorEntries() const { return factor_->context.common.lnz; }
+double FactoredRoom::FactorEntries() const { return factor_->L ? factor_->L->Entries() : 0; }
 
 void FactoredRoom::Solve(ConvergedField& field) const {
     const Factor& f = *factor_;
     const std::size_t n = f.cellX.size();
     if (n == 0) return;
-    Context c;
     // The right-hand side: the held neighbours of each free cell, each with its weight.
-    Dense Y(c, n, 1);
-    double* y = Y.Values();
+    std::vector<double> Y(n);
+    double* y = Y.data();
     for (std::size_t u = 0; u < n; ++u) {
         const int x = f.cellX[u];
         const int cy = f.cellY[u];
@@ -258,7 +136,7 @@ void FactoredRoom::Solve(ConvergedField& field) const {
         }
         y[f.Row(static_cast<std::int64_t>(u))] = sum;
     }
-    f.SolveInPlace(c, Y.d);
+    f.L->Solve(y, 1);
     for (std::size_t u = 0; u < n; ++u) field.a(f.cellX[u], f.cellY[u]) = y[f.Row(static_cast<std::int64_t>(u))];
 }
 
@@ -303,21 +181,18 @@ std::vector<double> FactoredRoom::SolveAt(const HeldSets& sets, std::span<const 
         }
         if (pull.terms > 0) pulls.push_back(pull);
     }
-    heldAt = {};
+    std::vector<std::int32_t>().swap(heldAt);  // its memory given back, as = {} would not
     std::vector<std::int64_t> wantedRow(at.size());
     for (std::size_t a = 0; a < at.size(); ++a) {
         if (!f.Free(at[a].x, at[a].y)) throw RunStopped("a solved potential was asked of a held cell");
         wantedRow[a] = f.Row(f.At(at[a].x, at[a].y));
     }
 
-    // One block at a time, on the calling thread: the single-threaded OpenBLAS beneath CHOLMOD shares its
-    // buffers between calls, and two blocks solved side by side on two threads were measured to spoil each other.
-    Context c;
-    Dense Y(c, n, static_cast<std::size_t>(std::min(kSetsPerBlock, sets.count)));
+    // One block at a time, each solved on the factor's threads.
+    std::vector<double> Y(n * static_cast<std::size_t>(std::min(kSetsPerBlock, sets.count)));
     for (int first = 0; first < sets.count; first += kSetsPerBlock) {
         const int width = std::min(kSetsPerBlock, sets.count - first);
-        Y.d->ncol = static_cast<std::size_t>(width);  // the last block may be narrower: its columns come first
-        double* y = Y.Values();
+        double* y = Y.data();
         std::fill(y, y + n * static_cast<std::size_t>(width), 0.0);
         for (int k = 0; k < width; ++k) {
             const double* potential = sets.potential.data() + static_cast<std::size_t>(first + k) * held;
@@ -328,7 +203,7 @@ std::vector<double> FactoredRoom::SolveAt(const HeldSets& sets, std::span<const 
                 column[pull.row] = sum;
             }
         }
-        f.SolveInPlace(c, Y.d);
+        f.L->Solve(y, width);
         for (int k = 0; k < width; ++k) {
             const double* column = y + static_cast<std::size_t>(k) * n;
             double* out = result.data() + static_cast<std::size_t>(first + k) * at.size();

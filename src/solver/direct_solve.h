@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/threads.h"
 #include "grid/charge_cells.h"
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
@@ -24,13 +25,16 @@ inline constexpr int kSetsPerBlock = 8;
 // The five-point equations of a painted room, the same cells and equations as the converged solve's (every cell
 // that RelaxedKind lets relax in columns 0 .. FirstNotBelow(Wall) - 1 and rows 1 .. FirstNotBelow(Ceil) - 1 an
 // unknown, every other cell held at its potential), in their symmetric form (solver/cell_flux.h): a sparse
-// symmetric positive definite matrix over the free cells, assembled and factored once (a supernodal sparse
-// Cholesky), then solved for as many sets of held potentials as wanted. Many right-hand sides of one room cost
-// one factorisation and a cheap solve each. Every failure of the factor's library (its memory above all) stops
-// the run: std::bad_alloc for memory, RunStopped otherwise.
+// symmetric positive definite matrix over the free cells, ordered by nested dissection of the room
+// (solver/room_dissection.h), assembled and factored once (a supernodal sparse Cholesky on the dissection's tree,
+// solver/tree_factor.h), then solved for as many sets of held potentials as wanted. Many right-hand sides of one
+// room cost one factorisation and a cheap solve each. Memory running out throws std::bad_alloc; the factor and
+// every solve are the same to the bit whatever the threads.
 class FactoredRoom {
 public:
-    FactoredRoom(const FieldGrid& grid, float Wall, float Ceil);
+    // Factored and solved on up to `threads` threads (the caller's among them) that `start` grants.
+    FactoredRoom(const FieldGrid& grid, float Wall, float Ceil, unsigned threads = 1,
+                 const ThreadStarter& start = StartSystemThread);
     ~FactoredRoom();
     FactoredRoom(const FactoredRoom&) = delete;
     FactoredRoom& operator=(const FactoredRoom&) = delete;
@@ -52,11 +56,3 @@ private:
     struct Factor;
     std::unique_ptr<Factor> factor_;
 };
-
-// The threads that the factor's library may start of its own (its OpenMP regions): none, so that every thread
-// of a run is one the program asked for and can do without.
-void KeepTheSolversLibrariesToOneThread();
-
-// The factor's library made the program's: no threads of its own, and its memory from the program's allocator
-// (memory running out inside it ends the run as anywhere else). FactoredRoom calls it before it factors.
-void TakeTheFactorsLibraryIn();
