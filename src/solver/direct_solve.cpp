@@ -71,22 +71,17 @@ FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil, unsign
     for (std::int64_t k = 0; k < n; ++k) f.rowOf[static_cast<std::size_t>(dissection.order[static_cast<std::size_t>(k)])] = k;
     std::vector<std::int64_t>().swap(dissection.order);
 
-    // The lower triangle in the factor's order, column by column: the diagonal (the sum of the cell's weights),
-    // then the free neighbours eliminated after the cell, in the order they are.
-    LowerColumns A;
-    A.start.resize(static_cast<std::size_t>(n) + 1);
-    A.row.reserve(static_cast<std::size_t>(3 * n));
-    A.value.reserve(static_cast<std::size_t>(3 * n));
+    // The lower triangle in the factor's order, a column at a time as the factor asks for it: the diagonal (the
+    // sum of the cell's weights), then the free neighbours eliminated after the cell, in the order they are.
     std::vector<std::int64_t> unknownOf(static_cast<std::size_t>(n));
     for (std::int64_t u = 0; u < n; ++u) unknownOf[static_cast<std::size_t>(f.rowOf[static_cast<std::size_t>(u)])] = u;
-    for (std::int64_t k = 0; k < n; ++k) {
+    const LowerColumn A = [&f, &unknownOf](std::int64_t k, std::int64_t* rows, double* values) {
         const auto u = static_cast<std::size_t>(unknownOf[static_cast<std::size_t>(k)]);
         const int x = f.cellX[u];
         const int y = f.cellY[u];
         const FaceWeights w = FaceWeightsOf(x);
-        A.start[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(A.row.size());
-        A.row.push_back(k);
-        A.value.push_back(x == 0 ? w.east + 2 * w.northSouth : w.east + w.west + 2 * w.northSouth);
+        rows[0] = k;
+        values[0] = x == 0 ? w.east + 2 * w.northSouth : w.east + w.west + 2 * w.northSouth;
         std::pair<std::int64_t, double> later[4];
         int count = 0;
         for (const Neighbour& nb : kNeighbours) {
@@ -94,17 +89,18 @@ FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil, unsign
             const int ny = y + nb.dy;
             if (!f.Free(nx, ny)) continue;
             const std::int64_t r = f.Row(f.At(nx, ny));
+            if (r <= k) continue;
             // The weight of the face between the two cells, as the inner one of them sees it outwards.
-            if (r > k) later[count++] = {r, nb.dx < 0 ? -FaceWeightsOf(nx).east : -WeightTowards(w, nb)};
+            int at = count++;
+            for (; at > 0 && later[at - 1].first > r; --at) later[at] = later[at - 1];  // kept in the rows' order
+            later[at] = {r, nb.dx < 0 ? -FaceWeightsOf(nx).east : -WeightTowards(w, nb)};
         }
-        std::sort(later, later + count);
         for (int e = 0; e < count; ++e) {
-            A.row.push_back(later[e].first);
-            A.value.push_back(later[e].second);
+            rows[e + 1] = later[e].first;
+            values[e + 1] = later[e].second;
         }
-    }
-    A.start[static_cast<std::size_t>(n)] = static_cast<std::int64_t>(A.row.size());
-    std::vector<std::int64_t>().swap(unknownOf);
+        return count + 1;
+    };
     f.L = std::make_unique<TreeFactor>(std::move(dissection.shape), A, threads, start);
 }
 

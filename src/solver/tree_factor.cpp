@@ -8,6 +8,7 @@
 
 #include "core/run_stopped.h"
 #include "solver/task_crew.h"
+#include "solver/zeroed_doubles.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void PlaceRows(const std::int64_t* childRows, std::int64_t count, const std::int
 
 }  // namespace
 
-TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumns& A, unsigned threads, const ThreadStarter& start)
+TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumn& A, unsigned threads, const ThreadStarter& start)
     : shape_(std::move(shape)), threads_(threads), start_(start) {
     const auto nsuper = static_cast<std::int64_t>(shape_.first.size()) - 1;
     const auto& first = shape_.first;
@@ -158,8 +159,8 @@ TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumns& A, unsigned th
     }
 
     // The factor, front by front.
-    values_.reset(new double[static_cast<std::size_t>(shape_.valueStart.back())]);
-    std::vector<std::vector<double>> updates(static_cast<std::size_t>(nsuper));
+    values_ = ZeroedDoubles(static_cast<std::size_t>(shape_.valueStart.back()));
+    std::vector<ZeroedDoubles> updates(static_cast<std::size_t>(nsuper));
     const auto factorNode = [&](std::int64_t s, std::vector<std::int64_t>& place, TaskCrew& crew) {
         const auto u = static_cast<std::size_t>(s);
         const std::int64_t c0 = first[u];
@@ -167,24 +168,25 @@ TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumns& A, unsigned th
         const std::int64_t nr = rowStart[u + 1] - rowStart[u];
         const std::int64_t m = nr - nc;
         const std::int64_t* rows = shape_.rows.data() + rowStart[u];
-        double* X = values_.get() + shape_.valueStart[u];
-        std::fill(X, X + nr * nc, 0.0);
+        double* X = values_.data() + shape_.valueStart[u];
         for (std::int64_t j = 0; j < nc; ++j) {
+            std::int64_t entryRow[kMostColumnEntries];
+            double entry[kMostColumnEntries];
+            const int entries = A(c0 + j, entryRow, entry);
             std::int64_t k = j;
-            for (std::int64_t e = A.start[static_cast<std::size_t>(c0 + j)]; e < A.start[static_cast<std::size_t>(c0 + j) + 1]; ++e) {
-                const std::int64_t r = A.row[static_cast<std::size_t>(e)];
-                while (k < nr && rows[k] != r) ++k;
+            for (int e = 0; e < entries; ++e) {
+                while (k < nr && rows[k] != entryRow[e]) ++k;
                 if (k == nr) throw RunStopped("the room's equations were ordered in an unexpected way");
-                X[k + j * nr] = A.value[static_cast<std::size_t>(e)];
+                X[k + j * nr] = entry[e];
             }
         }
-        std::vector<double> update(static_cast<std::size_t>(m * m), 0.0);
+        ZeroedDoubles update(static_cast<std::size_t>(m * m));
         for (std::int64_t k = childStart_[u]; k < childStart_[u + 1]; ++k) {
             const auto c = static_cast<std::size_t>(child_[static_cast<std::size_t>(k)]);
             const std::int64_t cc = first[c + 1] - first[c];
             const std::int64_t mc = rowStart[c + 1] - rowStart[c] - cc;
             PlaceRows(shape_.rows.data() + rowStart[c] + cc, mc, rows, nr, place);
-            const std::vector<double>& from = updates[c];
+            const ZeroedDoubles& from = updates[c];
             for (std::int64_t a = 0; a < mc; ++a) {
                 const std::int64_t pa = place[static_cast<std::size_t>(a)];
                 const double* column = from.data() + a * mc;
@@ -195,7 +197,7 @@ TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumns& A, unsigned th
                     for (std::int64_t b = a; b < mc; ++b) to[place[static_cast<std::size_t>(b)]] += column[b];
                 }
             }
-            std::vector<double>().swap(updates[c]);  // its memory given back, as = {} would not
+            updates[c] = ZeroedDoubles();
         }
         if (static_cast<double>(nc) * static_cast<double>(nr) * static_cast<double>(nr) > kPanelledWork) {
             FactorInPanels(X, nr, nc, update.data(), crew);
@@ -269,7 +271,7 @@ void TreeFactor::Solve(double* B, int width) const {
 
     // L Y = B, upwards: each supernode's columns take its children's updates, are solved by its diagonal block and
     // pass the rows below them on to its parent.
-    std::vector<std::vector<double>> updates(static_cast<std::size_t>(nsuper));
+    std::vector<ZeroedDoubles> updates(static_cast<std::size_t>(nsuper));
     RunUpwards([&](std::int64_t firstNode, std::int64_t root, TaskCrew&) {
         std::vector<std::int64_t> place;
         for (std::int64_t s = firstNode; s <= root; ++s) {
@@ -279,25 +281,25 @@ void TreeFactor::Solve(double* B, int width) const {
             const std::int64_t m = nr - nc;
             const std::int64_t* rows = shape_.rows.data() + rowStart[u];
             Block Bs(B + first[u], nc, width, stride);
-            std::vector<double> update(static_cast<std::size_t>(m * width), 0.0);
+            ZeroedDoubles update(static_cast<std::size_t>(m * width));
             for (std::int64_t k = childStart_[u]; k < childStart_[u + 1]; ++k) {
                 const auto c = static_cast<std::size_t>(child_[static_cast<std::size_t>(k)]);
                 const std::int64_t cc = first[c + 1] - first[c];
                 const std::int64_t mc = rowStart[c + 1] - rowStart[c] - cc;
                 PlaceRows(shape_.rows.data() + rowStart[c] + cc, mc, rows, nr, place);
-                const std::vector<double>& from = updates[c];
+                const ZeroedDoubles& from = updates[c];
                 for (int w = 0; w < width; ++w)
                     for (std::int64_t a = 0; a < mc; ++a) {
                         const std::int64_t pa = place[static_cast<std::size_t>(a)];
-                        const double v = from[static_cast<std::size_t>(a + w * mc)];
+                        const double v = from.data()[a + w * mc];
                         if (pa < nc)
                             Bs(pa, w) += v;
                         else
-                            update[static_cast<std::size_t>(pa - nc + w * m)] += v;
+                            update.data()[pa - nc + w * m] += v;
                     }
-                std::vector<double>().swap(updates[c]);  // its memory given back, as = {} would not
+                updates[c] = ZeroedDoubles();
             }
-            const Block F(const_cast<double*>(values_.get() + shape_.valueStart[u]), nr, nc, Eigen::OuterStride<>(nr));
+            const Block F(const_cast<double*>(values_.data() + shape_.valueStart[u]), nr, nc, Eigen::OuterStride<>(nr));
             F.topRows(nc).triangularView<Eigen::Lower>().solveInPlace(Bs);
             if (m > 0) {
                 Block Us(update.data(), m, width, Eigen::OuterStride<>(m));
@@ -318,7 +320,7 @@ void TreeFactor::Solve(double* B, int width) const {
             const std::int64_t m = nr - nc;
             const std::int64_t* rows = shape_.rows.data() + rowStart[u];
             Block Bs(B + first[u], nc, width, stride);
-            const Block F(const_cast<double*>(values_.get() + shape_.valueStart[u]), nr, nc, Eigen::OuterStride<>(nr));
+            const Block F(const_cast<double*>(values_.data() + shape_.valueStart[u]), nr, nc, Eigen::OuterStride<>(nr));
             if (m > 0) {
                 gathered.resize(static_cast<std::size_t>(m * width));
                 for (int w = 0; w < width; ++w)

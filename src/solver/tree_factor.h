@@ -1,19 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/threads.h"
 #include "solver/supernodal_shape.h"
+#include "solver/zeroed_doubles.h"
 
-// The lower triangle of a symmetric matrix in the factor's order, by columns: column j's rows (from j on,
-// increasing) at row[start[j] .. start[j + 1] - 1] with their values.
-struct LowerColumns {
-    std::vector<std::int64_t> start;
-    std::vector<std::int64_t> row;
-    std::vector<double> value;
-};
+// The lower triangle of a symmetric matrix in the factor's order, a column at a time: column j's entries from
+// row j on, rows increasing, into `rows` and `values` (at most kMostColumnEntries); how many. It is asked from
+// any thread, each column once.
+inline constexpr int kMostColumnEntries = 5;
+using LowerColumn = std::function<int(std::int64_t j, std::int64_t* rows, double* values)>;
 
 // The numeric Cholesky factor of a symmetric positive definite matrix over a supernodal shape, made and used on
 // the supernodes' tree: a supernode's dense block needs only its children's, so the subtrees of one supernode are
@@ -25,7 +25,7 @@ struct LowerColumns {
 // std::bad_alloc.
 class TreeFactor {
 public:
-    TreeFactor(SupernodalShape shape, const LowerColumns& A, unsigned threads,
+    TreeFactor(SupernodalShape shape, const LowerColumn& A, unsigned threads,
                const ThreadStarter& start = StartSystemThread);
 
     // L L^T X = B for the `width` columns of B (n rows each, column c from B + c * n), in place.
@@ -50,7 +50,7 @@ private:
     std::vector<std::int64_t> childStart_;   // by supernode: its children at child_[childStart_[s] ..]
     std::vector<std::int64_t> child_;
     Tasks tasks_;
-    std::unique_ptr<double[]> values_;  // each supernode's block, its first use the thread that factors it
+    ZeroedDoubles values_;  // each supernode's block, first touched by the thread that factors it
     unsigned threads_;
     ThreadStarter start_;
 };
