@@ -154,7 +154,7 @@ BENCHMARK(ModesAgainstConverged)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(ModesFactor)->Arg(300)->Arg(700)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ModesFactor)->Arg(300)->Arg(700)->Arg(1000)->Arg(1400)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ModesSolvesDirect)->Arg(300)->Arg(700)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ModesSolvesConverged)->Arg(300)->Arg(700)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ModesEigenproblem)->Arg(40)->Unit(benchmark::kMillisecond);

@@ -23,12 +23,12 @@ inline constexpr double kConvergedBytesPerColumn = 8 * 3 + 104;
 inline constexpr double kConvergedStressBytesPerInnerCell = 8;
 
 // The modes: the converged run's double field and tables, and besides them the direct solver (a free cell's
-// number, its place, its five-point column, the ordering's workspace, its row in the factor: 8 + 8 + 56 + 48 + 8),
-// the held cells' lookup (4 a cell) and one block of excitations solved in place (8 bytes a free cell each). The
-// Cholesky factor grows a little faster than the cells: the worked example's holds 30, 40 and 48 nonzeros a free
-// cell at grid sizes 300, 700 and 1400, some 2.3 log2(cells); factoring it peaks at about 20 bytes a nonzero (its
-// values, their rows, the ordering's and the supernodes' workspace). Counted as 4.5 log2(cells) 8-byte values a
-// cell, which keeps the whole figure some 20 % above the peak measured at those sizes.
+// number, its place, its row in the factor, the dissection's order and the factor's rows, counted as
+// 8 + 8 + 56 + 48 + 8), the held cells' lookup (4 a cell) and one block of excitations solved in place (8 bytes a
+// free cell each). The Cholesky factor grows a little faster than the cells: the worked example's holds 57, 61, 65
+// and 69 values a free cell at grid sizes 700, 1000, 1400 and 2000, and factoring it adds the fronts' updates.
+// Counted as 4.5 log2(cells) 8-byte values a cell, which keeps the whole figure 20 to 30 % above the peaks
+// measured at grid sizes 1000 and 2000 (docs/performance.md).
 inline constexpr double kModesBytesPerCell = 8 + 8 + 56 + 48 + 8 + 4 + 8 * 8;
 inline constexpr double kModesFactorEntriesPerCellAndLog = 4.5;
 // And for K segments: each excitation's potential on the coil's cells and its solved potential beside them
