@@ -302,9 +302,10 @@ void AmgModes(benchmark::State& state) {
 }
 
 BENCHMARK(AmgModes)
-    ->ArgsProduct({{700, 1000, 1400}, {10}, {1}, {40}})
-    ->ArgsProduct({{700}, {8, 10, 12, 14}, {0}, {40}})
-    ->Args({2000, 10, 1, 8})
+    ->ArgsProduct({{700, 1000, 1400}, {12}, {0}, {40}})
+    ->Args({2000, 12, 0, 8})
+    ->ArgsProduct({{700}, {8, 10, 14}, {0}, {40}})
+    ->Args({700, 10, 1, 40})
     ->ArgNames({"grid", "tolerance_exponent", "light", "excitations"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
