@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "core/air_breakdown.h"
 #include "core/run_stopped.h"
+#include "field/air_breakdown.h"
+#include "field/breakout.h"
+#include "field/field_magnitude.h"
 #include "grid/converged_field.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "json_reader.h"
-#include "solver/breakout.h"
 #include "solver/converged_solve.h"
-#include "solver/field_magnitude.h"
 #include "test_helpers.h"
 
 namespace {

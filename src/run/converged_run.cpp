@@ -7,17 +7,17 @@
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
 #include "core/run_stopped.h"
+#include "field/breakout.h"
+#include "field/stress.h"
 #include "grid/converged_field.h"
 #include "report/grid_dumps.h"
 #include "report/pass_report.h"
 #include "report/run_folder.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
-#include "solver/breakout.h"
 #include "solver/charge.h"
 #include "solver/charge_settling.h"
 #include "solver/converged_solve.h"
-#include "solver/stress.h"
 
 namespace {
 

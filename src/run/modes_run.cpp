@@ -28,7 +28,7 @@
 #include "run/run_stages.h"
 #include "solver/charge.h"
 #include "solver/direct_solve.h"
-#include "solver/stress.h"
+#include "field/stress.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/run_memory.h"
-#include "solver/breakout.h"
+#include "field/breakout.h"
 #include "modes/coil_modes.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"

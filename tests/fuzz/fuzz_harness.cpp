@@ -35,7 +35,7 @@
 #include "solver/charge.h"
 #include "solver/literal_sweep.h"
 #include "solver/relax_pool.h"
-#include "solver/stress.h"
+#include "field/stress.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "solver/surface_field.h"
+#include "field/surface_field.h"
 
 #include <algorithm>
 #include <cmath>

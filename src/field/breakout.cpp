@@ -1,12 +1,12 @@
-#include "solver/breakout.h"
+#include "field/breakout.h"
 
 #include <string>
 
-#include "core/air_breakdown.h"
 #include "core/run_stopped.h"
 #include "core/units.h"
+#include "field/air_breakdown.h"
+#include "field/surface_field.h"
 #include "grid/electrodes.h"
-#include "solver/surface_field.h"
 
 namespace {
 
