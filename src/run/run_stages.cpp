@@ -22,6 +22,7 @@
 #include "report/layout_json.h"
 #include "report/run_summary.h"
 #include "run/options.h"
+#include "grid/memory_limit.h"
 #include "report/temporary_files.h"
 #include "report/refusal_file.h"
 
@@ -53,13 +54,27 @@ void AnnounceCalculation(const ElectrodeLayout& layout) {
 
 }  // namespace
 
-FolderTakenForTheRun::FolderTakenForTheRun(const ProgramOptions& options) {
-    if (!options.summary.empty()) CheckNamedFileWritable(options.summary, "the summary");
+FolderTakenForTheRun::FolderTakenForTheRun(const RunDescription& run) {
+    if (!run.needs().tables) return;
+    lock_.emplace();
+    if (!run.file.empty()) CheckNamedFileWritable(run.file, "the summary");
 }
 
 void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n", stdout); }
 
-Arrangement AgreeOnArrangement(RunKind kind, int segments) {
+namespace {
+
+// The kind of run whose memory the dialogue checks: the answers are checked as the solve they were asked for.
+RunKind MemoryKindOf(const RunDescription& run) {
+    const Solve solve = run.solve == Solve::Answers ? run.checkedAs : run.solve;
+    return solve == Solve::Modes ? RunKind::Modes : solve == Solve::Converged ? RunKind::Converged : RunKind::Relaxed;
+}
+
+}  // namespace
+
+Arrangement AgreeOnArrangement(const RunDescription& run) {
+    const RunKind kind = MemoryKindOf(run);
+    const int segments = run.segments;
     AnswerSource source;
     source.notes = stderr;  // an answer read otherwise than typed matters most to a script that no one watches
     CoilAnswers answers;
@@ -71,7 +86,8 @@ Arrangement AgreeOnArrangement(RunKind kind, int segments) {
         origins.confirmation = source.last;
         if (Refused(ScalingFault(answers), source)) continue;
         const CoilCells cells = ScaleToGrid(answers);
-        if (Refused(ArrangementFault(cells, kind, ProcessMemoryLimit(), segments), source)) continue;
+        const MemoryLimit limit = run.needs().memoryCheck ? ProcessMemoryLimit() : MemoryLimit{};
+        if (Refused(ArrangementFault(cells, kind, limit, segments), source)) continue;
         if (Refused(OutsideRoomFault(answers, cells, LayOutRoom(cells)), source)) continue;
         return {answers, cells, origins, source.fromFile};
     }

@@ -18,7 +18,7 @@
 #include "modes/coil_modes.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"
-#include "run/options.h"
+#include "run/run_description.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
 
@@ -26,13 +26,13 @@ void PrintBanner();
 
 // What a run that writes the folder's result files settles before its dialogue, so that nothing that could stop it
 // at once stops it after the solve: the folder held for this run alone (a folder another run holds stops this
-// one), and the summary's file (--summary) found writable.
+// one), and the summary's file (--summary) found writable. A run without tables takes nothing.
 class FolderTakenForTheRun {
 public:
-    explicit FolderTakenForTheRun(const ProgramOptions& options);
+    explicit FolderTakenForTheRun(const RunDescription& run);
 
 private:
-    FolderLock lock_;
+    std::optional<FolderLock> lock_;
 };
 
 struct Arrangement {
@@ -42,9 +42,10 @@ struct Arrangement {
     bool fromFile = false;  // the answers came from input.txt, else from standard input
 };
 
-// Dialogue cycles until the user confirms an arrangement that a run of this kind can compute. A cycle starts from
-// the answers of the one before, so an empty line keeps an answer as it was given.
-Arrangement AgreeOnArrangement(RunKind kind, int segments = kDefaultModesSegments);
+// Dialogue cycles until the user confirms an arrangement that the run's solve can compute (its memory checked
+// where the solve needs one). A cycle starts from the answers of the one before, so an empty line keeps an answer
+// as it was given.
+Arrangement AgreeOnArrangement(const RunDescription& run);
 
 // The room of the agreed arrangement: the conductors as laid out and painted, and the Gauss contour marked.
 struct Room {
