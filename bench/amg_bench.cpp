@@ -64,34 +64,34 @@ public:
         const std::int64_t n64 = equations_.Unknowns();
         if (n64 > 0x7fffffff) std::abort();  // hypre's rows are ints in Debian's build
         n_ = static_cast<HYPRE_Int>(n64);
-        std::vector<std::int64_t> start(static_cast<std::size_t>(n_) + 1);
+        const auto n = static_cast<std::size_t>(n_);
+        std::vector<std::int64_t> start(n + 1);
         std::vector<std::int64_t> row(static_cast<std::size_t>(equations_.LowerEntriesBound()));
         std::vector<double> value(row.size());
         equations_.LowerTriangle(start.data(), row.data(), value.data());
 
         // Rows of the whole matrix: a column of the lower triangle is the row of the same number, and each entry
         // below the diagonal is mirrored into the row it names.
-        std::vector<HYPRE_Int> count(static_cast<std::size_t>(n_), 0);
-        for (HYPRE_Int c = 0; c < n_; ++c)
-            for (std::int64_t e = start[static_cast<std::size_t>(c)]; e < start[static_cast<std::size_t>(c) + 1]; ++e) {
-                ++count[static_cast<std::size_t>(c)];
-                if (row[static_cast<std::size_t>(e)] != c) ++count[static_cast<std::size_t>(row[static_cast<std::size_t>(e)])];
+        std::vector<HYPRE_Int> count(n, 0);
+        for (std::size_t c = 0; c < n; ++c)
+            for (auto e = static_cast<std::size_t>(start[c]); e < static_cast<std::size_t>(start[c + 1]); ++e) {
+                const auto r = static_cast<std::size_t>(row[e]);
+                ++count[c];
+                if (r != c) ++count[r];
             }
-        std::vector<std::int64_t> rowStart(static_cast<std::size_t>(n_) + 1, 0);
-        std::partial_sum(count.begin(), count.end(), rowStart.begin() + 1);
-        std::vector<HYPRE_BigInt> cols(static_cast<std::size_t>(rowStart.back()));
+        std::vector<std::size_t> fill(n + 1, 0);  // each row's next place; its start at first
+        std::partial_sum(count.begin(), count.end(), fill.begin() + 1);
+        std::vector<HYPRE_BigInt> cols(fill.back());
         std::vector<double> values(cols.size());
-        std::vector<std::int64_t> fill(rowStart.begin(), rowStart.end() - 1);
-        for (HYPRE_Int c = 0; c < n_; ++c)
-            for (std::int64_t e = start[static_cast<std::size_t>(c)]; e < start[static_cast<std::size_t>(c) + 1]; ++e) {
-                const auto r = static_cast<std::size_t>(row[static_cast<std::size_t>(e)]);
-                const double v = value[static_cast<std::size_t>(e)];
-                cols[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = static_cast<HYPRE_BigInt>(r);
-                values[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)] - 1)] = v;
-                if (r != static_cast<std::size_t>(c)) {
-                    cols[static_cast<std::size_t>(fill[r]++)] = c;
-                    values[static_cast<std::size_t>(fill[r] - 1)] = v;
-                }
+        const auto Put = [&](std::size_t r, std::size_t c, double v) {
+            cols[fill[r]] = static_cast<HYPRE_BigInt>(c);
+            values[fill[r]++] = v;
+        };
+        for (std::size_t c = 0; c < n; ++c)
+            for (auto e = static_cast<std::size_t>(start[c]); e < static_cast<std::size_t>(start[c + 1]); ++e) {
+                const auto r = static_cast<std::size_t>(row[e]);
+                Put(c, r, value[e]);
+                if (r != c) Put(r, c, value[e]);
             }
         std::vector<HYPRE_BigInt> rows(static_cast<std::size_t>(n_));
         std::iota(rows.begin(), rows.end(), 0);
@@ -221,14 +221,12 @@ private:
 // relative difference of them says little); and the direct matrix's own asymmetry on the same scale, the rounding
 // of the factor's solves.
 double LargestDifference(const std::vector<double>& a, const std::vector<double>& b, int K, int columns) {
+    const auto At = [K](int i, int j) { return static_cast<std::size_t>(i) * static_cast<std::size_t>(K) +
+                                               static_cast<std::size_t>(j); };
     double largest = 0;
     for (int i = 0; i < K; ++i)
-        for (int j = 0; j < columns; ++j) {
-            const double scale = std::max(a[static_cast<std::size_t>(i * K + i)], a[static_cast<std::size_t>(j * K + j)]);
-            largest = std::max(largest, std::fabs(a[static_cast<std::size_t>(i * K + j)] -
-                                                  b[static_cast<std::size_t>(i * K + j)]) /
-                                            scale);
-        }
+        for (int j = 0; j < columns; ++j)
+            largest = std::max(largest, std::fabs(a[At(i, j)] - b[At(i, j)]) / std::max(a[At(i, i)], a[At(j, j)]));
     return largest;
 }
 double Asymmetry(const std::vector<double>& C, int K) {

@@ -176,7 +176,13 @@ BENCHMARK(RunMemory)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-BENCHMARK(RunMemoryModes)->Arg(1000)->Arg(2000)->ArgName("grid")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(RunMemoryModes)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->ArgName("grid")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(RunMemoryModesLargest)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
