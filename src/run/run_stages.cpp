@@ -86,7 +86,7 @@ Arrangement AgreeOnArrangement(const RunDescription& run) {
         origins.confirmation = source.last;
         if (Refused(ScalingFault(answers), source)) continue;
         const CoilCells cells = ScaleToGrid(answers);
-        const MemoryLimit limit = run.needs().memoryCheck ? ProcessMemoryLimit() : MemoryLimit{};
+        const MemoryLimit limit = run.needs().grid ? ProcessMemoryLimit() : MemoryLimit{};
         if (Refused(ArrangementFault(cells, kind, limit, segments), source)) continue;
         if (Refused(OutsideRoomFault(answers, cells, LayOutRoom(cells)), source)) continue;
         return {answers, cells, origins, source.fromFile};
