@@ -1,6 +1,10 @@
 #include "field/breakout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run_stopped.h"
 #include "core/units.h"
@@ -10,11 +14,39 @@
 
 namespace {
 
+// Where the winding, a lead or the other terminal meets this terminal's outline: each of their cells on or beside
+// (one of the eight neighbours of) a cell the terminal painted within a cell of its smooth surface. The terminal's
+// other cells, its spoke and its centre, are its own and no joint; nor do the earthed primary and strike rail
+// meet a terminal in an arrangement that can be computed.
+std::vector<JointCell> Joints(const ElectrodeLayout& layout, const std::string& terminal, const TubeShape& shape) {
+    // The outline's cells, sorted: a few per cell of its length, where a grid of flags would cost a byte a cell.
+    std::vector<std::pair<int, int>> outline;
+    for (const PaintedCell& cell : layout.cells) {
+        const double fromCentre = std::hypot(cell.x - shape.centreRadius, cell.y - shape.centreHeight);
+        if (cell.conductor == terminal && std::fabs(fromCentre - shape.cordRadius) <= 1)
+            outline.emplace_back(cell.x, cell.y);
+    }
+    std::sort(outline.begin(), outline.end());
+    std::vector<JointCell> joints;
+    for (const PaintedCell& cell : layout.cells) {
+        const bool atTheTop = cell.kind == ConductorKind::Winding || cell.kind == ConductorKind::Leads ||
+                              (cell.kind == ConductorKind::Terminals && cell.conductor != terminal);
+        if (!atTheTop) continue;
+        bool meets = false;
+        for (int x = cell.x - 1; x <= cell.x + 1; ++x)
+            for (int y = cell.y - 1; y <= cell.y + 1; ++y)
+                meets = meets || std::binary_search(outline.begin(), outline.end(), std::pair{x, y});
+        if (meets) joints.push_back({cell.x, cell.y});
+    }
+    return joints;
+}
+
 TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil,
-                             const char* name, float H, float R, float D) {
+                             const ElectrodeLayout& layout, const char* name, float H, float R, float D) {
     const TubeShape shape{D / 2.0, H, R, PaintsInnerSide(R, D)};
+    const std::vector<JointCell> joints = Joints(layout, std::string(name) + " terminal", shape);
     const SurfaceField surface =
-        LargestSurfaceField(grid, field, shape, static_cast<int>(coil.Wall), static_cast<int>(coil.Ceil));
+        LargestSurfaceField(grid, field, shape, joints, static_cast<int>(coil.Wall), static_cast<int>(coil.Ceil));
     // No point of the outline with a clear normal (the room's edge or another conductor within a few cells of all
     // of it): no field to give, and no breakout voltage but a division by 0.
     if (!(surface.field > 0))
@@ -46,8 +78,11 @@ TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field,
 std::vector<TerminalBreakout> Breakout(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil) {
     std::vector<TerminalBreakout> terminals;
     if (coil.Bare) return terminals;
-    if (coil.TermR > 0) terminals.push_back(OneTerminal(grid, field, coil, "first", coil.TermH, coil.TermR, coil.TermD));
+    // The conductors as painted on this grid, for where they meet the terminals.
+    const ElectrodeLayout layout = LayOutElectrodes(coil, grid.xsize, grid.ysize);
+    if (coil.TermR > 0)
+        terminals.push_back(OneTerminal(grid, field, coil, layout, "first", coil.TermH, coil.TermR, coil.TermD));
     if (coil.TermR2 > 0)
-        terminals.push_back(OneTerminal(grid, field, coil, "second", coil.TermH2, coil.TermR2, coil.TermD2));
+        terminals.push_back(OneTerminal(grid, field, coil, layout, "second", coil.TermH2, coil.TermR2, coil.TermD2));
     return terminals;
 }

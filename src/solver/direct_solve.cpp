@@ -11,21 +11,9 @@
 #include <vector>
 
 #include "core/run_stopped.h"
-#include "solver/cell_flux.h"
-#include "solver/literal_sweep.h"
+#include "solver/room_equations.h"
 
 namespace {
-
-// The neighbours of a cell in the order its column of the matrix lists them: below, above, inwards, outwards.
-struct Neighbour {
-    int dx;
-    int dy;
-};
-constexpr Neighbour kNeighbours[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-
-double WeightTowards(const FaceWeights& w, const Neighbour& n) {
-    return n.dx > 0 ? w.east : n.dx < 0 ? w.west : w.northSouth;
-}
 
 [[noreturn]] void Stop(const cholmod_common& common) {
     if (common.status == CHOLMOD_OUT_OF_MEMORY || common.status == CHOLMOD_TOO_LARGE) throw std::bad_alloc();
@@ -133,20 +121,10 @@ void TakeTheFactorsLibraryIn() {
 }
 
 struct FactoredRoom::Factor {
-    int xEnd = 0;
-    int yEnd = 0;
-    int xsize = 0;
-    int ysize = 0;
-    std::vector<std::int64_t> unknown;  // by grid cell (FieldGrid::Index): the free cell's number, or -1
-    std::vector<int> cellX;             // by unknown
-    std::vector<int> cellY;
+    explicit Factor(const FieldGrid& grid, float Wall, float Ceil) : equations(grid, Wall, Ceil) {}
+    RoomEquations equations;
     Context context;
     cholmod_factor* L = nullptr;
-
-    std::int64_t At(int x, int y) const {
-        return unknown[static_cast<std::size_t>(x) * static_cast<std::size_t>(ysize) + static_cast<std::size_t>(y)];
-    }
-    bool Free(int x, int y) const { return x >= 0 && x < xEnd && y >= 1 && y < yEnd && At(x, y) >= 0; }
 
     ~Factor() {
         if (L != nullptr) cholmod_l_free_factor(&L, &context.common);
@@ -166,54 +144,23 @@ struct FactoredRoom::Factor {
 
 FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil) {
     TakeTheFactorsLibraryIn();
-    factor_ = std::make_unique<Factor>();
+    factor_ = std::make_unique<Factor>(grid, Wall, Ceil);
     Factor& f = *factor_;
     cholmod_common& common = f.context.common;
-    f.xsize = grid.xsize;
-    f.ysize = grid.ysize;
-    f.yEnd = FirstNotBelow(Ceil, grid.ysize - 1);
-    f.xEnd = FirstNotBelow(Wall, grid.xsize - 1);
-    f.unknown.assign(grid.potential.size(), -1);
-    std::int64_t n = 0;
-    for (int x = 0; x < f.xEnd; ++x)
-        for (int y = 1; y < f.yEnd; ++y)
-            if (RelaxedKind(grid.p(x, y))) {
-                f.unknown[grid.Index(x, y)] = n++;
-                f.cellX.push_back(x);
-                f.cellY.push_back(y);
-            }
+    const std::int64_t n = f.equations.Unknowns();
     if (n == 0) return;
 
-    // The lower triangle, column by column: the diagonal (the sum of the cell's weights), then the free
-    // neighbours numbered after it, above (the next number) before outwards (the next column).
     struct Sparse {
         cholmod_common& common;
         cholmod_sparse* A;
         ~Sparse() { cholmod_l_free_sparse(&A, &common); }
     } A{common, Checked(cholmod_l_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
-                                                  static_cast<std::size_t>(3 * n), 1, 1, -1, CHOLMOD_REAL, &common),
+                                                  static_cast<std::size_t>(f.equations.LowerEntriesBound()), 1, 1,
+                                                  -1, CHOLMOD_REAL, &common),
                         common)};
-    auto* p = static_cast<SuiteSparse_long*>(A.A->p);
-    auto* i = static_cast<SuiteSparse_long*>(A.A->i);
-    auto* v = static_cast<double*>(A.A->x);
-    SuiteSparse_long entries = 0;
-    for (std::int64_t c = 0; c < n; ++c) {
-        const int x = f.cellX[static_cast<std::size_t>(c)];
-        const int y = f.cellY[static_cast<std::size_t>(c)];
-        const FaceWeights w = FaceWeightsOf(x);
-        p[c] = entries;
-        i[entries] = c;
-        v[entries++] = x == 0 ? w.east + 2 * w.northSouth : w.east + w.west + 2 * w.northSouth;
-        if (f.Free(x, y + 1)) {
-            i[entries] = f.At(x, y + 1);
-            v[entries++] = -w.northSouth;
-        }
-        if (f.Free(x + 1, y)) {
-            i[entries] = f.At(x + 1, y);
-            v[entries++] = -w.east;
-        }
-    }
-    p[n] = entries;
+    static_assert(sizeof(SuiteSparse_long) == sizeof(std::int64_t));
+    f.equations.LowerTriangle(static_cast<std::int64_t*>(A.A->p), static_cast<std::int64_t*>(A.A->i),
+                              static_cast<double*>(A.A->x));
     common.nmethods = 1;
     // Minimum degree: on the rooms of grid size 700 it fills the factor a quarter more than nested dissection,
     // but orders in a fifth of the time, and ordering, factoring and the solves of the modes take less in all.
@@ -231,83 +178,38 @@ FactoredRoom::FactoredRoom(const FieldGrid& grid, float Wall, float Ceil) {
 
 FactoredRoom::~FactoredRoom() = default;
 
-bool FactoredRoom::IsFree(int x, int y) const { return factor_->Free(x, y); }
+bool FactoredRoom::IsFree(int x, int y) const { return factor_->equations.Free(x, y); }
 
-std::int64_t FactoredRoom::Unknowns() const { return static_cast<std::int64_t>(factor_->cellX.size()); }
+std::int64_t FactoredRoom::Unknowns() const { return factor_->equations.Unknowns(); }
 
 double FactoredRoom::FactorEntries() const { return factor_->context.common.lnz; }
 
 void FactoredRoom::Solve(ConvergedField& field) const {
     const Factor& f = *factor_;
-    const std::size_t n = f.cellX.size();
+    const std::int64_t n = f.equations.Unknowns();
     if (n == 0) return;
     Context c;
-    // The right-hand side: the held neighbours of each free cell, each with its weight.
-    Dense Y(c, n, 1);
+    Dense Y(c, static_cast<std::size_t>(n), 1);
     double* y = Y.Values();
-    for (std::size_t u = 0; u < n; ++u) {
-        const int x = f.cellX[u];
-        const int cy = f.cellY[u];
-        const FaceWeights w = FaceWeightsOf(x);
-        double sum = 0;
-        for (const Neighbour& nb : kNeighbours) {
-            const int nx = x + nb.dx;
-            const int ny = cy + nb.dy;
-            if (nx < 0 || f.Free(nx, ny)) continue;
-            sum = sum + WeightTowards(w, nb) * field.a(nx, ny);
-        }
-        y[f.Row(static_cast<std::int64_t>(u))] = sum;
-    }
+    for (std::int64_t u = 0; u < n; ++u) y[f.Row(u)] = f.equations.HeldSum(u, field);
     f.SolveInPlace(c, Y.d);
-    for (std::size_t u = 0; u < n; ++u) field.a(f.cellX[u], f.cellY[u]) = y[f.Row(static_cast<std::int64_t>(u))];
+    for (std::int64_t u = 0; u < n; ++u) field.a(f.equations.X(u), f.equations.Y(u)) = y[f.Row(u)];
 }
 
 std::vector<double> FactoredRoom::SolveAt(const HeldSets& sets, std::span<const CellAt> at,
                                           const std::function<void(int)>& solved) const {
     const Factor& f = *factor_;
-    const std::size_t n = f.cellX.size();
+    const std::size_t n = static_cast<std::size_t>(f.equations.Unknowns());
     const std::size_t held = sets.cells.size();
     std::vector<double> result(static_cast<std::size_t>(sets.count) * at.size(), 0.0);
     if (n == 0 || sets.count <= 0) return result;
 
-    // The free cells that the listed held cells pull on, each with the listed cells next to it in the order of
-    // its equation's neighbours (as the whole field's solve sums them: the other held cells add nothing).
-    struct Pull {
-        std::int64_t row;
-        int terms;
-        double weight[4];
-        std::size_t cell[4];
-    };
-    std::vector<std::int32_t> heldAt(static_cast<std::size_t>(f.xsize) * static_cast<std::size_t>(f.ysize), -1);
-    for (std::size_t c = 0; c < held; ++c)
-        heldAt[static_cast<std::size_t>(sets.cells[c].x) * static_cast<std::size_t>(f.ysize) +
-               static_cast<std::size_t>(sets.cells[c].y)] = static_cast<std::int32_t>(c);
-    const auto HeldIndex = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= f.xsize || y >= f.ysize) return std::int32_t{-1};
-        return heldAt[static_cast<std::size_t>(x) * static_cast<std::size_t>(f.ysize) + static_cast<std::size_t>(y)];
-    };
-    std::vector<Pull> pulls;
-    for (std::size_t u = 0; u < n; ++u) {
-        const int x = f.cellX[u];
-        const int y = f.cellY[u];
-        const FaceWeights w = FaceWeightsOf(x);
-        Pull pull{f.Row(static_cast<std::int64_t>(u)), 0, {}, {}};
-        for (const Neighbour& nb : kNeighbours) {
-            const int nx = x + nb.dx;
-            const int ny = y + nb.dy;
-            if (nx < 0 || f.Free(nx, ny)) continue;
-            const std::int32_t c = HeldIndex(nx, ny);
-            if (c < 0) continue;
-            pull.weight[pull.terms] = WeightTowards(w, nb);
-            pull.cell[pull.terms++] = static_cast<std::size_t>(c);
-        }
-        if (pull.terms > 0) pulls.push_back(pull);
-    }
-    heldAt = {};
+    std::vector<RoomEquations::Pull> pulls = f.equations.PullsOf(sets.cells);
+    for (RoomEquations::Pull& pull : pulls) pull.at = f.Row(pull.at);
     std::vector<std::int64_t> wantedRow(at.size());
     for (std::size_t a = 0; a < at.size(); ++a) {
-        if (!f.Free(at[a].x, at[a].y)) throw RunStopped("a solved potential was asked of a held cell");
-        wantedRow[a] = f.Row(f.At(at[a].x, at[a].y));
+        if (!f.equations.Free(at[a].x, at[a].y)) throw RunStopped("a solved potential was asked of a held cell");
+        wantedRow[a] = f.Row(f.equations.At(at[a].x, at[a].y));
     }
 
     // One block at a time, on the calling thread: the single-threaded OpenBLAS beneath CHOLMOD shares its
@@ -322,11 +224,7 @@ std::vector<double> FactoredRoom::SolveAt(const HeldSets& sets, std::span<const 
         for (int k = 0; k < width; ++k) {
             const double* potential = sets.potential.data() + static_cast<std::size_t>(first + k) * held;
             double* column = y + static_cast<std::size_t>(k) * n;
-            for (const Pull& pull : pulls) {
-                double sum = 0;
-                for (int t = 0; t < pull.terms; ++t) sum = sum + pull.weight[t] * potential[pull.cell[t]];
-                column[pull.row] = sum;
-            }
+            for (const RoomEquations::Pull& pull : pulls) column[pull.at] = pull.Sum(potential);
         }
         f.SolveInPlace(c, Y.d);
         for (int k = 0; k < width; ++k) {

@@ -9,26 +9,17 @@
 #include "grid/charge_cells.h"
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
-
-// Sets of potentials on some of the held cells, every other held cell at 0: set j (0 .. count - 1) holds
-// cells[c] at potential[j * cells.size() + c].
-struct HeldSets {
-    std::span<const CellAt> cells;
-    std::span<const double> potential;
-    int count = 0;
-};
+#include "solver/room_solves.h"
 
 // Sets solved together, a block of right-hand sides, solved in place: 8 bytes a free cell and set.
 inline constexpr int kSetsPerBlock = 8;
 
-// The five-point equations of a painted room, the same cells and equations as the converged solve's (every cell
-// that RelaxedKind lets relax in columns 0 .. FirstNotBelow(Wall) - 1 and rows 1 .. FirstNotBelow(Ceil) - 1 an
-// unknown, every other cell held at its potential), in their symmetric form (solver/cell_flux.h): a sparse
-// symmetric positive definite matrix over the free cells, assembled and factored once (a supernodal sparse
-// Cholesky), then solved for as many sets of held potentials as wanted. Many right-hand sides of one room cost
-// one factorisation and a cheap solve each. Every failure of the factor's library (its memory above all) stops
+// The five-point equations of a painted room (solver/room_equations.h), a sparse symmetric positive definite matrix
+// over the free cells, assembled and factored once (a supernodal sparse Cholesky), then solved for as many sets
+// of held potentials as wanted. Many right-hand sides of one room cost one factorisation and a cheap solve each.
+// Every failure of the factor's library (its memory above all) stops
 // the run: std::bad_alloc for memory, RunStopped otherwise.
-class FactoredRoom {
+class FactoredRoom final : public RoomSolves {
 public:
     FactoredRoom(const FieldGrid& grid, float Wall, float Ceil);
     ~FactoredRoom();
@@ -42,9 +33,9 @@ public:
     // Each set solved, and its potentials at the free cells `at` returned: set j's at j * at.size() + a. The
     // sets go in blocks of kSetsPerBlock; `solved` (if any) is told after each block the sets solved so far.
     std::vector<double> SolveAt(const HeldSets& sets, std::span<const CellAt> at,
-                                const std::function<void(int solved)>& solved = {}) const;
+                                const std::function<void(int solved)>& solved = {}) const override;
 
-    bool IsFree(int x, int y) const;
+    bool IsFree(int x, int y) const override;
     std::int64_t Unknowns() const;
     double FactorEntries() const;  // the nonzeros of the Cholesky factor
 
