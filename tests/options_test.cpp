@@ -204,8 +204,12 @@ TEST(RunDescription, EveryOptionIsTakenByItsSolvesAndRefusedBesideTheOthers) {
         base.insert(base.end(), more.begin(), more.end());
         return base;
     };
+    // The solves that reach figures to sum up take a summary's file.
+    std::string summed;
+    for (const auto& [solve, chosen] : kSolves)
+        if (NeedsOf(solve).summary) summed += "RCMKA"[static_cast<int>(solve)];
     const std::vector<TakenBy> table = {
-        {{"--summary", "s.json"}, "RCM"},
+        {{"--summary", "s.json"}, summed},
         {{"--no-wait"}, "RCMKA"},
         {{"--segments", "20"}, "M"},
         {{"--breakout", "--summary", "s.json"}, "C"},

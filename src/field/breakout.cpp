@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_stopped.h"
@@ -17,22 +18,24 @@ namespace {
 // (one of the eight neighbours of) a cell the terminal painted within a cell of its smooth surface. The terminal's
 // other cells, its spoke and its centre, are its own and no joint; nor do the earthed primary and strike rail
 // meet a terminal in an arrangement that can be computed.
-std::vector<JointCell> Joints(const ElectrodeLayout& layout, const std::string& terminal, const TubeShape& shape,
-                              int xsize, int ysize) {
-    const auto at = [ysize](int x, int y) { return static_cast<std::size_t>(x) * static_cast<std::size_t>(ysize) + static_cast<std::size_t>(y); };
-    std::vector<char> outline(static_cast<std::size_t>(xsize) * static_cast<std::size_t>(ysize), 0);
+std::vector<JointCell> Joints(const ElectrodeLayout& layout, const std::string& terminal, const TubeShape& shape) {
+    // The outline's cells, sorted: a few per cell of its length, where a grid of flags would cost a byte a cell.
+    std::vector<std::pair<int, int>> outline;
     for (const PaintedCell& cell : layout.cells) {
         const double fromCentre = std::hypot(cell.x - shape.centreRadius, cell.y - shape.centreHeight);
-        if (cell.conductor == terminal && std::fabs(fromCentre - shape.cordRadius) <= 1) outline[at(cell.x, cell.y)] = 1;
+        if (cell.conductor == terminal && std::fabs(fromCentre - shape.cordRadius) <= 1)
+            outline.emplace_back(cell.x, cell.y);
     }
+    std::sort(outline.begin(), outline.end());
     std::vector<JointCell> joints;
     for (const PaintedCell& cell : layout.cells) {
         const bool atTheTop = cell.kind == ConductorKind::Winding || cell.kind == ConductorKind::Leads ||
                               (cell.kind == ConductorKind::Terminals && cell.conductor != terminal);
         if (!atTheTop) continue;
         bool meets = false;
-        for (int x = std::max(cell.x - 1, 0); x <= std::min(cell.x + 1, xsize - 1); ++x)
-            for (int y = std::max(cell.y - 1, 0); y <= std::min(cell.y + 1, ysize - 1); ++y) meets = meets || outline[at(x, y)];
+        for (int x = cell.x - 1; x <= cell.x + 1; ++x)
+            for (int y = cell.y - 1; y <= cell.y + 1; ++y)
+                meets = meets || std::binary_search(outline.begin(), outline.end(), std::pair{x, y});
         if (meets) joints.push_back({cell.x, cell.y});
     }
     return joints;
@@ -41,8 +44,7 @@ std::vector<JointCell> Joints(const ElectrodeLayout& layout, const std::string& 
 TerminalBreakout OneTerminal(const FieldGrid& grid, const ConvergedField& field, const CoilCells& coil,
                              const ElectrodeLayout& layout, const char* name, float H, float R, float D) {
     const TubeShape shape{D / 2.0, H, R, PaintsInnerSide(R, D)};
-    const std::vector<JointCell> joints =
-        Joints(layout, std::string(name) + " terminal", shape, grid.xsize, grid.ysize);
+    const std::vector<JointCell> joints = Joints(layout, std::string(name) + " terminal", shape);
     const SurfaceField surface =
         LargestSurfaceField(grid, field, shape, joints, static_cast<int>(coil.Wall), static_cast<int>(coil.Ceil));
     // No point of the outline with a clear normal (the room's edge or another conductor within a few cells of all

@@ -15,14 +15,15 @@ namespace {
 
 // The solve of the room the run is: its middle step.
 SolvedRoom SolveRoom(const RunDescription& run, const Arrangement& agreed, Room& room, RunFolder& folder,
-                     RelaxKernel kernel) {
+                     RelaxKernel kernel, unsigned cores) {
     switch (run.solve) {
     case Solve::Converged:
-        return SolveToConvergence(room, agreed.cells, folder, UsableCores());
+        return SolveToConvergence(room, agreed.cells, folder, cores);
     case Solve::Modes:
         return SolveModes(run, agreed, room, folder);
+    case Solve::Relaxed:
     default:
-        return RelaxUntilSettled(room, agreed.cells, folder, kernel, UsableCores());
+        return RelaxUntilSettled(room, agreed.cells, folder, kernel, cores);
     }
 }
 
@@ -30,13 +31,11 @@ SolvedRoom SolveRoom(const RunDescription& run, const Arrangement& agreed, Room&
 // between mean little and would cost more than the solve on fine grids), the run's answer checked, the
 // terminals' surface fields where asked, and the summary.
 void EndSolve(const RunDescription& run, const Arrangement& agreed, const Room& room, RunFolder& folder,
-              const SolvedRoom& solved, const SolveSummary& summary) {
+              const SolvedRoom& solved, const SolveSummary& summary, unsigned cores) {
     const CoilCells& cells = agreed.cells;
     std::optional<RowFormatters> formatters;
-    if (solved.field) {
-        const unsigned threads = UsableCores();
-        DumpPassTables(folder.Tables(), *solved.field, cells, formatters.emplace(threads > 1 ? threads - 1 : 0));
-    }
+    if (solved.field)
+        DumpPassTables(folder.Tables(), *solved.field, cells, formatters.emplace(cores > 1 ? cores - 1 : 0));
     StopIfNoCapacitance(solved.pass);
     std::optional<std::vector<TerminalBreakout>> breakout;
     if (run.breakout) {
@@ -54,6 +53,9 @@ void EndSolve(const RunDescription& run, const Arrangement& agreed, const Room& 
 
 }  // namespace
 
+// Every run: the folder taken, the banner, the dialogue with the checks of its solve; the kit and the answers then
+// write their one file; a solve of the room starts the summary's clock, writes the header and paints the room,
+// solves it by its own middle step and ends alike, with the tables, the summary and the final wait.
 int RunCalculator(const RunDescription& run, RelaxKernel kernel) {
     const FolderTakenForTheRun taken(run);  // a run with tables only
     PrintBanner();
@@ -71,8 +73,9 @@ int RunCalculator(const RunDescription& run, RelaxKernel kernel) {
     RunFolder folder;
     Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
     DumpCellKinds(folder, room.grid, agreed.cells);
-    const SolvedRoom solved = SolveRoom(run, agreed, room, folder, kernel);
-    EndSolve(run, agreed, room, folder, solved, summary);
+    const unsigned cores = UsableCores();
+    const SolvedRoom solved = SolveRoom(run, agreed, room, folder, kernel, cores);
+    EndSolve(run, agreed, room, folder, solved, summary, cores);
     WaitForKey(run.wait);
     return 0;
 }

@@ -17,11 +17,12 @@ enum class Solve {
 
 // What a solve needs around it.
 struct SolveNeeds {
-    bool grid;         // the room painted on a grid of cells
-    bool memoryCheck;  // the dialogue refuses a room the machine cannot hold
-    bool summary;      // it reaches figures that --summary FILE can sum up
-    bool tables;       // the folder's result files (output.txt's header and passes, diag.xls, the tables) and the
-                       // final wait
+    bool grid;     // the room painted on a grid of cells, whose memory the dialogue checks first: the kit, from the
+                   // answered lengths alone, needs none, and a grid size no machine could hold is no reason to
+                   // refuse it
+    bool summary;  // it reaches figures that --summary FILE can sum up
+    bool tables;   // the folder's result files (output.txt's header and passes, diag.xls, the tables), the folder
+                   // held for the run, and the final wait
 };
 
 constexpr SolveNeeds NeedsOf(Solve solve) {
@@ -29,11 +30,11 @@ constexpr SolveNeeds NeedsOf(Solve solve) {
     case Solve::Relaxed:
     case Solve::Converged:
     case Solve::Modes:
-        return {true, true, true, true};
+        return {true, true, true};
     case Solve::Kit:
-        return {false, false, false, false};
+        return {false, false, false};
     case Solve::Answers:
-        return {true, true, false, false};
+        return {true, false, false};
     }
     return {};
 }

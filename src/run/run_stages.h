@@ -18,6 +18,8 @@
 #include "modes/coil_modes.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"
+#include "grid/room.h"
+#include "solver/pass_stops.h"
 #include "run/run_description.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
@@ -47,16 +49,6 @@ struct Arrangement {
 // as it was given.
 Arrangement AgreeOnArrangement(const RunDescription& run);
 
-// The room of the agreed arrangement: the conductors as laid out and painted, and the Gauss contour marked.
-struct Room {
-    FieldGrid grid;
-    ElectrodeLayout layout;
-    float Lfac = 0;
-    ChargeCells charged;  // filled by BuildRoom only
-};
-ElectrodeLayout LayOutRoom(const CoilCells& cells);
-Room PaintRoom(const CoilCells& cells, ElectrodeLayout layout);
-
 // The room ready to relax: the header of output.txt written, the room painted (its cut conductors named on the
 // console, then the lines that announce the calculation), and the cells whose charges are summed.
 Room BuildRoom(const Arrangement& agreed, RunFolder& folder);
@@ -78,14 +70,6 @@ private:
     const char* solve_;
     std::chrono::steady_clock::time_point start_;
 };
-
-// A pass whose capacitance is not finite, or whose change is not a number, can never settle: the stop rule would
-// relax forever. Stops the run, after the pass is reported.
-void StopIfNotFinite(const PassState& pass);
-
-// The pass a run ends with must give a capacitance above 0: a settled 0 or below is no answer, and a run that ends
-// with it stops with a message rather than exit 0.
-void StopIfNoCapacitance(const PassState& pass);
 
 // Runs a whole run and returns its exit status; a run that cannot go on has its message printed on standard error
 // and ends with status 1 (2 for a value refused). An interrupt ends it as before, leaving no temporary file. With

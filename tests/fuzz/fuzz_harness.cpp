@@ -21,7 +21,7 @@
 #include "report/pass_report.h"
 #include "report/run_folder.h"
 #include "report/run_header.h"
-#include "run/run_stages.h"
+#include "solver/pass_stops.h"
 #include "core/run_stopped.h"
 #include "core/value_refused.h"
 #include "grid/converged_field.h"
