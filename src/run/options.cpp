@@ -171,8 +171,8 @@ enum Given : unsigned {
     kSecondaryCapacitance = 1u << 13,
     kBreakoutVoltage = 1u << 14,
     kCircuit = 1u << 15,          // any of the circuit's options, --spice among them
-    kDurationChanged = 1u << 16,  // a firing's duration other than the default
-    kGapChanged = 1u << 17,       // a gap's resistance other than the default
+    kDuration = 1u << 16,         // --duration, whatever its value
+    kGap = 1u << 17,              // --gap-resistance, whatever its value
 };
 
 struct CommandLine {
@@ -214,8 +214,8 @@ struct Rule {
 constexpr Rule kRules[] = {
     {kSegments, AllBut(Only(Solve::Modes)), 0, "option '--segments' goes with '--modes'"},
     {kCircuit, AllBut(Only(Solve::Modes)), 0, "option '%s' goes with '--modes'"},
-    {kDurationChanged, kEverySolve, kPrimaryVoltage, "option '--duration' needs '--primary-voltage'"},
-    {kGapChanged, kEverySolve, kTank, "option '--gap-resistance' needs '--tank-capacitance'"},
+    {kDuration, kEverySolve, kPrimaryVoltage, "option '--duration' needs '--primary-voltage'"},
+    {kGap, kEverySolve, kTank, "option '--gap-resistance' needs '--tank-capacitance'"},
     {kConverged, Only(Solve::Modes), 0, "options '--modes' and '--converged' exclude each other"},
     {kConverged, Only(Solve::Kit), 0, "'--kit' runs no solve: it cannot go with '--converged'"},
     {kKit, Only(Solve::Modes), 0, "'--kit' runs no solve: it cannot go with '--modes'"},
@@ -282,8 +282,6 @@ unsigned GivenByValue(const CommandLine& line) {
     if (r.primaryKilovolts > 0) given |= kPrimaryVoltage;
     if (r.secondaryPicofarads > 0) given |= kSecondaryCapacitance;
     if (r.breakoutKilovolts > 0) given |= kBreakoutVoltage;
-    if (line.circuit.durationMicroseconds != kDefaultDurationMicroseconds) given |= kDurationChanged;
-    if (line.circuit.gapOhms != kDefaultGapOhms) given |= kGapChanged;
     return given;
 }
 
@@ -317,6 +315,9 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
                 return Refused(fault);
             if (line.circuitName.empty()) line.circuitName = circuit->name;
             line.given |= kCircuit;
+            // Given as its default, a firing's duration or a gap's resistance still asks for what it belongs to.
+            if (circuit->number == &CircuitRequest::durationMicroseconds) line.given |= kDuration;
+            if (circuit->number == &CircuitRequest::gapOhms) line.given |= kGap;
         } else if (value = ValueOf("--spice", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--spice' needs a file name");
             line.circuit.spice = value.text;
