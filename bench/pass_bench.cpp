@@ -21,6 +21,7 @@
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
 #include "core/threads.h"
+#include "field/stress.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/gauss_contour.h"
@@ -34,7 +35,6 @@
 #include "solver/charge.h"
 #include "solver/kernel_choice.h"
 #include "solver/literal_sweep.h"
-#include "solver/stress.h"
 
 namespace {
 

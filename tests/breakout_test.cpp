@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
-#include "core/air_breakdown.h"
 #include "core/run_stopped.h"
+#include "field/air_breakdown.h"
+#include "field/breakout.h"
+#include "field/field_magnitude.h"
 #include "grid/converged_field.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "json_reader.h"
-#include "solver/breakout.h"
 #include "solver/converged_solve.h"
-#include "solver/field_magnitude.h"
 #include "test_helpers.h"
 
 namespace {
@@ -85,6 +86,47 @@ TEST(Breakout, UnderANearCeilingTheLargestFieldIsStraightUp) {
     EXPECT_NEAR(terminals[0].radius, 0, 5);
 }
 
+// A sphere of 10 cells' radius resting on the top edge of a winding 20 cells long and `secR` cells in radius, in a
+// room of 50 by 90 cells (the floor 30 cells below the sphere, the ceiling 40 above it): where the edge meets the
+// sphere's surface, at -acos(secR / 10) about its centre, both are at the top voltage.
+std::vector<TerminalBreakout> SphereOnTheWinding(float secR) {
+    const float r = 10;
+    CoilCells coil;
+    coil.Mult = 1;
+    coil.AcF = 1;
+    coil.Wall = 50;
+    coil.TermH = coil.TermH2 = 40;
+    coil.Ceil = coil.TermH + r + 40;
+    coil.TermR = r;
+    coil.TermV = 1;
+    coil.SecD = 2 * secR;
+    coil.SecL = 20;
+    coil.SecB = coil.TermH - static_cast<float>(std::sqrt(r * r - secR * secR)) - coil.SecL;
+    coil.PriH = coil.PriH1 = 1;
+    FieldGrid grid = MakeFieldGrid(coil.Wall, coil.Ceil);
+    PaintElectrodes(LayOutElectrodes(coil, grid.xsize, grid.ysize), grid);
+    ConvergedField field(grid);
+    ConvergedSettings settings;
+    ConvergedSolve(grid, coil.Wall, coil.Ceil, field, settings, [](const ConvergedProgress&, const ConvergedField&) {
+        return false;
+    });
+    return Breakout(grid, field, coil);
+}
+
+// The winding's edge and the sphere meet at the same potential in a corner open by less than a half turn, where
+// the field falls to 0, so the sphere's largest field lies away from the joint. A fit a few cells out beside the
+// winding, whose potential falls away below its top, finds a false peak there instead (1 to 3 degrees from the
+// joint at these sizes) unless the cells near the joint are left out.
+TEST(Breakout, ASphereOnTheWindingHasItsLargestFieldAwayFromTheJoint) {
+    for (const float secR : {2.0f, 3.0f, 4.0f}) {
+        const std::vector<TerminalBreakout> terminals = SphereOnTheWinding(secR);
+        ASSERT_EQ(terminals.size(), 1U);
+        const double joint = -std::acos(secR / 10.0) * 180 / std::numbers::pi;
+        EXPECT_GT(std::fabs(terminals[0].angleDegrees - joint), 20) << secR << ": at " << terminals[0].angleDegrees;
+        EXPECT_GT(terminals[0].fieldPerUnit, 0) << secR;
+    }
+}
+
 // A sphere of 4 cells' radius in a room 3 cells wider and higher than it all round: 8 cells out along any normal
 // lies beyond the walls, the floor or the ceiling (12 cells from the centre, which no direction keeps within 6
 // cells both ways), so no point of its surface has a field to fit. The solve stops with the reason, instead of a
@@ -129,13 +171,16 @@ TEST(Breakout, PeeksOnsetFields) {
 
 namespace {
 
-// The converged solve's summary names each terminal's breakout with --breakout, and a bare coil's none.
+// The converged solve's summary names each terminal's breakout with --breakout, and a bare coil's none. At grid size
+// 100 the toroid's cord is 1.8 cells and every point of it lies within a few cells of the winding's joint with the
+// spoke: the figure is then that of all its points, not a stopped run.
 TEST(Breakout, InTheSummaryOfAConvergedSolve) {
     struct Case {
         std::map<int, std::string> changes;
         const char* part;
     };
     for (const Case& c : {Case{{{1, "300"}}, "\"breakout\": [\n    {\"terminal\": \"first\", \"cord_radius_in\": 2, "},
+                          Case{{{1, "100"}}, "\"breakout\": [\n    {\"terminal\": \"first\", \"cord_radius_in\": 2, "},
                           Case{{{1, "300"}, {3, "1"}}, "\"breakout\": []\n}"}}) {
         ScratchFolder folder;
         std::string answers = WorkedAnswers(c.changes);

@@ -8,7 +8,7 @@
 
 #include "core/pass_state.h"
 #include "core/run_stopped.h"
-#include "run/run_stages.h"
+#include "solver/pass_stops.h"
 #include "test_helpers.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The circuit's values: each refused with what it accepts, each only where it has a meaning.
         OptionCase{"DurationZero", {"--modes", "--duration", "0"}, 2, {},
                    {"option '--duration' takes a time above 0 and at most 10000, in microseconds (200 unless given), "
-                    "not '0'\n"}},
+                "not '0'\n"}},
         OptionCase{"DurationNegative", {"--modes", "--duration=-5"}, 2, {}, {"'--duration' takes", "not '-5'\n"}},
         OptionCase{"DurationAbsurd", {"--modes", "--duration", "1e9"}, 2, {}, {"'--duration' takes", "not '1e9'\n"}},
         OptionCase{"GapResistanceNaN", {"--modes", "--gap-resistance", "nan"}, 2, {},
@@ -153,6 +155,193 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"TankWithoutAPrimary", {"--modes", "--tank-capacitance", "12"}, 2, {},
                    {"option '--tank-capacitance' needs '--primary-turns'\n"}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+// ---- the command line into a run's description, in this process
+
+ProgramOptions Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "tcfreq");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    return ParseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+// All a description holds, as text, to tell two apart.
+std::string Described(const RunDescription& d) {
+    const KitRequest& r = d.request;
+    const CircuitRequest& c = d.circuit;
+    std::ostringstream text;
+    text << static_cast<int>(d.solve) << ' ' << d.file << ' ' << d.wait << ' ' << static_cast<int>(d.checkedAs) << ' '
+         << d.segments << ' ' << d.breakout << ' ' << r.secondaryTurns << ' ' << r.secondaryWire << ' '
+         << r.primaryTurns << ' ' << r.primaryWire << ' ' << r.frequency << ' ' << r.tankNanofarads << ' '
+         << r.primaryKilovolts << ' ' << r.secondaryPicofarads << ' ' << r.breakoutKilovolts << ' ' << c.wanted << ' '
+         << c.resistivity << ' ' << c.gapOhms << ' ' << c.durationMicroseconds << ' ' << c.streamerLength << ' '
+         << c.spice;
+    return text.str();
+}
+
+// The solves, each as the options that choose it.
+const std::vector<std::pair<Solve, std::vector<std::string>>> kSolves = {
+    {Solve::Relaxed, {}},
+    {Solve::Converged, {"--converged"}},
+    {Solve::Modes, {"--modes"}},
+    {Solve::Kit, {"--kit", "k.json"}},
+    {Solve::Answers, {"--answers", "a.json"}},
+};
+
+struct TakenBy {
+    std::vector<std::string> option;  // with what it needs beside it
+    std::string solves;               // the solves that take it: R, C, M, K, A
+};
+
+// Every option beside every solve: taken, and then it changes the run's description and not its solve, or
+// refused with a message. Nothing given is silently left out.
+TEST(RunDescription, EveryOptionIsTakenByItsSolvesAndRefusedBesideTheOthers) {
+    const std::vector<std::string> tank = {"--primary-turns", "9", "--primary-wire", "0.2", "--frequency", "2e5",
+                                           "--tank-capacitance", "20"};
+    std::vector<std::string> firing = tank;
+    firing.insert(firing.end(), {"--primary-voltage", "15"});
+    const auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    // The solves that reach figures to sum up take a summary's file.
+    std::string summed;
+    for (const auto& [solve, chosen] : kSolves)
+        if (NeedsOf(solve).summary) summed += "RCMKA"[static_cast<int>(solve)];
+    const std::vector<TakenBy> table = {
+        {{"--summary", "s.json"}, summed},
+        {{"--no-wait"}, "RCMKA"},
+        {{"--segments", "20"}, "M"},
+        {{"--breakout", "--summary", "s.json"}, "C"},
+        {{"--secondary-turns", "900"}, "MK"},
+        {{"--secondary-wire", "0.02"}, "MK"},
+        {{"--primary-turns", "9", "--primary-wire", "0.2"}, "MK"},
+        {{"--frequency", "200000"}, "MK"},
+        {tank, "MK"},
+        {firing, "MK"},
+        {with(firing, {"--secondary-capacitance", "20"}), "K"},
+        {with(firing, {"--breakout-voltage", "300"}), "K"},
+        {{"--resistivity", "2e-8"}, "M"},
+        {with(tank, {"--gap-resistance", "2"}), "M"},
+        {with(firing, {"--duration", "50"}), "M"},
+        {{"--streamer-length", "5"}, "M"},
+        {{"--spice", "c.cir"}, "M"},
+    };
+    const std::string letters = "RCMKA";
+    for (const TakenBy& row : table) {
+        for (const auto& [solve, chosen] : kSolves) {
+            const ProgramOptions alone = Parse(chosen);
+            ASSERT_EQ(alone.action, OptionAction::Run);
+            ASSERT_EQ(alone.run.solve, solve);
+            const ProgramOptions beside = Parse(with(chosen, row.option));
+            const std::string what = row.option[0] + " beside " + letters[static_cast<int>(solve)];
+            if (row.solves.find(letters[static_cast<int>(solve)]) != std::string::npos) {
+                ASSERT_EQ(beside.action, OptionAction::Run) << what << ": " << beside.refusal;
+                EXPECT_EQ(beside.run.solve, solve) << what;
+                EXPECT_NE(Described(beside.run), Described(alone.run)) << what << " is left out";
+            } else {
+                EXPECT_EQ(beside.action, OptionAction::Refuse) << what;
+                EXPECT_FALSE(beside.refusal.empty()) << what;
+            }
+        }
+    }
+}
+
+struct Combination {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string refusal;  // empty: the run is described
+    Solve solve = Solve::Relaxed;
+    std::string file;     // the run's file
+};
+
+Combination Describes(const char* name, std::vector<std::string> arguments, Solve solve, std::string file) {
+    return {name, std::move(arguments), "", solve, std::move(file)};
+}
+Combination Refuses(const char* name, std::vector<std::string> arguments, std::string refusal) {
+    return {name, std::move(arguments), std::move(refusal), Solve::Relaxed, ""};
+}
+
+void PrintTo(const Combination& c, std::ostream* os) { *os << c.name; }
+
+class OptionCombination : public testing::TestWithParam<Combination> {};
+
+// Options together: the solve they choose and the file of its figures, or, where several options cannot make one
+// run, the first refusal by the order of the rules.
+TEST_P(OptionCombination, IsDescribedOrRefusedWithItsMessage) {
+    const Combination& c = GetParam();
+    const ProgramOptions options = Parse(c.arguments);
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(options.action, OptionAction::Refuse);
+        EXPECT_EQ(options.refusal, c.refusal);
+        return;
+    }
+    ASSERT_EQ(options.action, OptionAction::Run) << options.refusal;
+    EXPECT_EQ(options.run.solve, c.solve);
+    EXPECT_EQ(options.run.file, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionCombination,
+    testing::Values(
+        Describes("NoneIsTheRelaxedRun", {}, Solve::Relaxed, ""),
+        Describes("SummaryOfTheRun", {"--summary=s.json", "--no-wait"}, Solve::Relaxed, "s.json"),
+        Describes("ConvergedBreakout", {"--breakout", "--converged", "--summary", "s.json"}, Solve::Converged,
+                  "s.json"),
+        Describes("ModesInTheirCircuit",
+                  {"--modes", "--duration", "50", "--primary-voltage", "15", "--tank-capacitance", "20",
+                   "--primary-turns", "9", "--primary-wire", "0.2"},
+                  Solve::Modes, ""),
+        Describes("KitsFile",
+                  {"--kit=k.json", "--breakout-voltage", "300", "--primary-voltage", "15", "--tank-capacitance", "20",
+                   "--frequency", "2e5", "--primary-turns", "9", "--primary-wire", "0.2"},
+                  Solve::Kit, "k.json"),
+        Describes("AnswersCheckedAsConverged", {"--converged", "--answers", "a.json"}, Solve::Answers, "a.json"),
+        // The solve options that exclude each other.
+        Refuses("ModesAndConverged", {"--converged", "--modes"},
+                "options '--modes' and '--converged' exclude each other"),
+        Refuses("KitAndConverged", {"--converged", "--kit", "k.json"},
+                "'--kit' runs no solve: it cannot go with '--converged'"),
+        Refuses("KitAndModes", {"--kit", "k.json", "--modes"}, "'--kit' runs no solve: it cannot go with '--modes'"),
+        Refuses("AnswersAndModes", {"--answers", "a.json", "--modes"},
+                "options '--answers' and '--modes' cannot be combined"),
+        Refuses("AnswersAndKit", {"--answers", "a.json", "--kit", "k.json"},
+                "options '--answers' and '--kit' cannot be combined"),
+        // Several faults at once: the first rule refuses.
+        Refuses("SegmentsBeforeTheSolves", {"--kit", "k.json", "--converged", "--segments", "5"},
+                "option '--segments' goes with '--modes'"),
+        Refuses("SegmentsBeforeTheCircuit", {"--spice", "c.cir", "--segments", "5"},
+                "option '--segments' goes with '--modes'"),
+        Refuses("TheFirstCircuitOptionNamed", {"--spice", "c.cir", "--resistivity", "2e-8"},
+                "option '--spice' goes with '--modes'"),
+        Refuses("ADurationNeedsAFiringNotATank",
+                {"--modes", "--duration", "50", "--tank-capacitance", "20", "--primary-turns", "9",
+                 "--primary-wire", "0.2"},
+                "option '--duration' needs '--primary-voltage'"),
+        Refuses("DurationBeforeTheSolves", {"--modes", "--converged", "--duration", "50"},
+                "option '--duration' needs '--primary-voltage'"),
+        Refuses("ADurationAsTheDefaultStillNeedsAFiring", {"--modes", "--duration", "200"},
+                "option '--duration' needs '--primary-voltage'"),
+        Refuses("AGapAsTheDefaultStillNeedsATank", {"--modes", "--gap-resistance", "1"},
+                "option '--gap-resistance' needs '--tank-capacitance'"),
+        Refuses("ConvergedBeforeAnswers", {"--answers", "a.json", "--kit", "k.json", "--converged"},
+                "'--kit' runs no solve: it cannot go with '--converged'"),
+        Refuses("SummaryBeforeAnswers", {"--answers", "a.json", "--kit", "k.json", "--summary", "s.json"},
+                "'--kit' runs no solve and writes no summary: its figures go to its FILE alone"),
+        Refuses("BuildersFiguresBeforeTheSummary",
+                {"--answers", "a.json", "--summary", "s.json", "--frequency", "1"},
+                "the options of the builder's figures go with '--kit FILE' or '--modes'"),
+        Refuses("APrimaryBeforeTheKitsOwn", {"--modes", "--secondary-capacitance", "20", "--primary-turns", "9"},
+                "option '--primary-turns' needs '--primary-wire'"),
+        Describes("TheModesTuneTheirOwnTank",
+                  {"--modes", "--tank-capacitance", "20", "--primary-turns", "9", "--primary-wire", "0.2"},
+                  Solve::Modes, ""),
+        Refuses("TheKitsTankNeedsAFrequency",
+                {"--kit", "k.json", "--tank-capacitance", "20", "--primary-turns", "9", "--primary-wire", "0.2"},
+                "option '--tank-capacitance' needs '--primary-turns' and '--frequency'"),
+        Refuses("BreakoutOfTheAnswers", {"--answers", "a.json", "--converged", "--breakout"},
+                "option '--breakout' goes with '--converged' and '--summary FILE'")),
+    [](const testing::TestParamInfo<Combination>& info) { return std::string(info.param.name); });
 
 // --converged is an option of the program, not a usage error, whatever the run it leads to.
 // The options the help describes, each in its own paragraph (the kit's own options share one).

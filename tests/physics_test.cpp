@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "field/stress.h"
 #include "grid/charge_cells.h"
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
@@ -17,7 +18,6 @@
 #include "solver/kernel_choice.h"
 #include "solver/literal_sweep.h"
 #include "solver/relax_pool.h"
-#include "solver/stress.h"
 #include "test_helpers.h"
 
 namespace {

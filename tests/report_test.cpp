@@ -13,7 +13,7 @@
 #include "report/row_formatters.h"
 #include "report/run_folder.h"
 #include "core/run_stopped.h"
-#include "solver/stress.h"
+#include "field/stress.h"
 #include "test_helpers.h"
 #include "threads_granted.h"
 

@@ -93,4 +93,39 @@ TEST(SourceLayout, ThePageNamesEveryPythonFileBesideTheSources) {
     EXPECT_GE(folders, 3);
 }
 
+// The folders of src/ in the order the page's list gives them ("- `src/folder/`: why ..."), each building on those
+// before it.
+std::vector<std::string> FolderOrder() {
+    std::vector<std::string> order;
+    for (const std::string& line : LayoutSection())
+        if (line.starts_with("- `src/")) order.push_back(line.substr(7, line.find('/', 7) - 7));
+    return order;
+}
+
+// Every include of the program's own headers goes to the file's folder or one before it in the page's list: core
+// includes nothing of the program, no stage includes run/, and no two folders include each other.
+TEST(SourceLayout, EveryFolderIncludesOnlyTheFoldersBeforeIt) {
+    const std::vector<std::string> order = FolderOrder();
+    ASSERT_GE(order.size(), 10u);
+    EXPECT_EQ(order.front(), "core");
+    EXPECT_EQ(order.back(), "run");
+    std::set<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(kRepository / "src"))
+        if (entry.is_directory()) folders.insert(entry.path().filename().string());
+    EXPECT_EQ(folders, std::set<std::string>(order.begin(), order.end()));
+    for (const std::string& file : SourceFiles()) {
+        const std::string folder = file.substr(0, file.find('/'));
+        const auto place = std::find(order.begin(), order.end(), folder);
+        if (place == order.end()) continue;
+        for (const std::string& line : Lines(ReadFile(kRepository / "src" / file))) {
+            if (!line.starts_with("#include \"")) continue;
+            const std::string included = line.substr(10, line.find('/', 10) - 10);
+            if (line.find('/') == std::string::npos) continue;
+            const auto its_place = std::find(order.begin(), order.end(), included);
+            EXPECT_TRUE(its_place != order.end() && its_place <= place)
+                << "src/" << file << " includes " << line.substr(9) << ", a folder after src/" << folder << "/";
+        }
+    }
+}
+
 }  // namespace

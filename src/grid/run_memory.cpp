@@ -6,7 +6,6 @@
 #include "grid/field_grid.h"
 
 double RunMemoryBytes(float Wall, float Ceil, RunKind kind, int segments) {
-    if (kind == RunKind::Kit) return kRunFixedBytes;
     const double columns = static_cast<double>(Wall) + kGridMargin;
     const double cells = columns * (static_cast<double>(Ceil) + kGridMargin);
     const double innerCells =

@@ -7,7 +7,6 @@ enum class RunKind {
     Relaxed,    // the passes of sweeps, each pass's tables written while the next one relaxes
     Converged,  // the double-precision solve run to its end (--converged)
     Modes,      // the room solved directly, for the painted profile and the modes' excitations (--modes)
-    Kit,        // no grid at all: the builder's figures come from the answered lengths (--kit)
 };
 
 // Bytes a cell of the grids (xsize by ysize, the spare cells included) costs each kind of run besides the grids
@@ -55,7 +54,5 @@ inline constexpr double kTableBytesPerValue = 32;
 // 3.5 MB before a run and some 8 MB more during one, whatever its size.
 inline constexpr double kRunFixedBytes = 16e6;
 
-// Peak bytes of a run of this kind for a room of Wall by Ceil whole cells (a modes run of `segments` segments);
-// for the kit, which makes no grid, the program's own (its turns are bounded to a few megabytes,
-// kMostSecondaryTurns).
+// Peak bytes of a run of this kind for a room of Wall by Ceil whole cells (a modes run of `segments` segments).
 double RunMemoryBytes(float Wall, float Ceil, RunKind kind, int segments = kDefaultModesSegments);

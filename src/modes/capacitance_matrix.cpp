@@ -38,7 +38,7 @@ std::uint64_t Key(int x, int y) {
 
 }  // namespace
 
-std::vector<double> CapacitanceMatrix(const FactoredRoom& room, const FieldGrid&, const CoilCells& coil,
+std::vector<double> CapacitanceMatrix(const RoomSolves& room, const FieldGrid&, const CoilCells& coil,
                                       const Excitations& e,
                                       const std::function<void(int)>& solved) {
     const int K = e.segments;

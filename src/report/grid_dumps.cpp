@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/run_stopped.h"
-#include "solver/field_magnitude.h"
-#include "solver/stress.h"
+#include "field/field_magnitude.h"
+#include "field/stress.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/coil_answers.h"
 #include "core/coil_cells.h"
 #include "core/pass_state.h"
+#include "field/breakout.h"
 #include "modes/coil_modes.h"
-#include "solver/breakout.h"
 #include "solver/charge.h"
 
 // What a finished run or converged solve found, for tools and people that read it rather than the console.

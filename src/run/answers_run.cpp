@@ -1,14 +1,10 @@
-#include "run/answers_run.h"
+#include "run/solve_steps.h"
 
 #include "report/answers_file.h"
 #include "report/layout_json.h"
-#include "run/run_stages.h"
+#include "run/options.h"
 
-namespace {
-
-int WriteAnswers(const ProgramOptions& options) {
-    PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement(options.converged ? RunKind::Converged : RunKind::Relaxed);
+void WriteAnswers(const RunDescription& run, const Arrangement& agreed) {
     const Room room = PaintRoom(agreed.cells, LayOutRoom(agreed.cells));
     AnswersFile file;
     file.version = ProgramVersion();
@@ -19,12 +15,5 @@ int WriteAnswers(const ProgramOptions& options) {
     file.columns = room.grid.xsize;
     file.rows = room.grid.ysize;
     file.layout = LayoutObject(room.layout, room.grid, agreed.cells, "  ");
-    WriteAnswersFile(options.answers, file);
-    return 0;
-}
-
-}  // namespace
-
-int AnswersToExitStatus(const ProgramOptions& options) {
-    return ExitStatusOf([&options] { return WriteAnswers(options); }, options.answers);
+    WriteAnswersFile(run.file, file);
 }

@@ -1,23 +1,14 @@
-#include "run/converged_run.h"
+#include "run/solve_steps.h"
 
-#include <cmath>
 #include <new>
 #include <string>
 
-#include "core/coil_cells.h"
-#include "core/pass_state.h"
 #include "core/run_stopped.h"
-#include "grid/converged_field.h"
-#include "report/grid_dumps.h"
+#include "field/stress.h"
 #include "report/pass_report.h"
-#include "report/run_folder.h"
-#include "run/final_wait.h"
-#include "run/run_stages.h"
-#include "solver/breakout.h"
 #include "solver/charge.h"
 #include "solver/charge_settling.h"
 #include "solver/converged_solve.h"
-#include "solver/stress.h"
 
 namespace {
 
@@ -44,25 +35,16 @@ ConvergedField AllocateField(const FieldGrid& grid) {
 
 }  // namespace
 
-int RunConverged(unsigned threads, const ProgramOptions& options) {
-    const FolderTakenForTheRun taken(options);
-    PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement(RunKind::Converged);
-    const SolveSummary summary(options.summary, "converged");
-    const CoilCells& cells = agreed.cells;
-    RunFolder folder;
-    const Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
-    DumpCellKinds(folder, room.grid, cells);
-
-    PassState pass;
-    long long reports = 0;
+SolvedRoom SolveToConvergence(const Room& room, const CoilCells& cells, RunFolder& folder, unsigned threads) {
+    SolvedRoom solved;
+    PassState& pass = solved.pass;
     ChargeSettling settling;
-    ConvergedField field = AllocateField(room.grid);
+    ConvergedField& field = solved.field.emplace(AllocateField(room.grid));
     ConvergedSettings settings;
     settings.threads = threads;
     const ConvergedReport report = [&](const ConvergedProgress& progress, const ConvergedField& now) {
         const double Qt = ReportFigures(folder, now, room, cells, progress.sweeps, pass);
-        ++reports;
+        ++solved.reports;
         // The stress line before the next pass line shows this report's largest stress, as in a run.
         pass.StressMax = LargestStress(now, cells);
         return settling.Settled(Qt);
@@ -70,28 +52,8 @@ int RunConverged(unsigned threads, const ProgramOptions& options) {
     const ConvergedOutcome outcome = ConvergedSolve(room.grid, cells.Wall, cells.Ceil, field, settings, report);
     if (!outcome.endedByReport) {
         ReportFigures(folder, field, room, cells, outcome.last.sweeps, pass);
-        ++reports;
+        ++solved.reports;
     }
-    // The tables once, from the solved doubles: the fields in between mean little and would cost more than the
-    // solve on fine grids.
-    RowFormatters formatters(threads > 1 ? threads - 1 : 0);
-    DumpPassTables(folder.Tables(), field, cells, formatters);
-    StopIfNoCapacitance(pass);
-    std::optional<std::vector<TerminalBreakout>> breakout;
-    if (options.breakout) {
-        breakout = Breakout(room.grid, field, cells);
-        DumpFieldMagnitude(field, cells, formatters);
-    }
-    if (summary.Wanted()) {
-        // A solve of one report has no earlier report to change from: its Err% is against the start's 0.001 pF.
-        PassState last = pass;
-        if (reports == 1) last.Erp = NAN;
-        summary.Write(agreed, room, last, reports, ChargesOverTopVoltage(field, room.charged, cells), breakout);
-    }
-    WaitForKey(options.wait);
-    return 0;
-}
-
-int RunConvergedToExitStatus(unsigned threads, const ProgramOptions& options) {
-    return ExitStatusOf([threads, &options] { return RunConverged(threads, options); }, options.summary);
+    solved.firstReport = solved.reports == 1;
+    return solved;
 }

@@ -1,56 +1,85 @@
 #include "run/driver.h"
 
-#include "core/coil_cells.h"
-#include "core/pass_state.h"
+#include <cmath>
+
 #include "core/threads.h"
-#include "grid/field_grid.h"
+#include "field/breakout.h"
 #include "report/grid_dumps.h"
-#include "report/pass_report.h"
-#include "report/pass_tables.h"
-#include "report/run_folder.h"
-#include "report/time_to_go_line.h"
+#include "report/row_formatters.h"
 #include "run/final_wait.h"
 #include "run/run_stages.h"
+#include "run/solve_steps.h"
 #include "solver/charge.h"
-#include "solver/kernel_choice.h"
 
-int RunCalculator(RelaxKernel kernel, const ProgramOptions& options) {
-    const FolderTakenForTheRun taken(options);
-    PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement(RunKind::Relaxed);
-    const SolveSummary summary(options.summary, "run");
+namespace {
+
+// The solve of the room the run is: its middle step.
+SolvedRoom SolveRoom(const RunDescription& run, const Arrangement& agreed, Room& room, RunFolder& folder,
+                     RelaxKernel kernel, unsigned cores) {
+    switch (run.solve) {
+    case Solve::Converged:
+        return SolveToConvergence(room, agreed.cells, folder, cores);
+    case Solve::Modes:
+        return SolveModes(run, agreed, room, folder, cores);
+    case Solve::Relaxed:
+    default:
+        return RelaxUntilSettled(room, agreed.cells, folder, kernel, cores);
+    }
+}
+
+// The run's ending: the tables of a solved double field (the tables are written once, from it: the fields in
+// between mean little and would cost more than the solve on fine grids), the run's answer checked, the
+// terminals' surface fields where asked, and the summary.
+void EndSolve(const RunDescription& run, const Arrangement& agreed, const Room& room, RunFolder& folder,
+              const SolvedRoom& solved, const SolveSummary& summary, unsigned cores) {
     const CoilCells& cells = agreed.cells;
+    std::optional<RowFormatters> formatters;
+    if (solved.field)
+        DumpPassTables(folder.Tables(), *solved.field, cells, formatters.emplace(cores > 1 ? cores - 1 : 0));
+    StopIfNoCapacitance(solved.pass);
+    std::optional<std::vector<TerminalBreakout>> breakout;
+    if (run.breakout) {
+        breakout = Breakout(room.grid, *solved.field, cells);
+        DumpFieldMagnitude(*solved.field, cells, *formatters);
+    }
+    if (!summary.Wanted()) return;
+    PassState last = solved.pass;
+    if (solved.firstReport) last.Erp = NAN;
+    const ChargesByKind charges = solved.field ? ChargesOverTopVoltage(*solved.field, room.charged, cells)
+                                               : ChargesOverTopVoltage(room.grid, room.charged, cells);
+    summary.Write(agreed, room, last, solved.reports, charges, breakout, solved.modes ? &*solved.modes : nullptr,
+                  solved.circuit);
+}
+
+}  // namespace
+
+// Every run: the folder taken, the banner, the dialogue with the checks of its solve; the kit and the answers then
+// write their one file; a solve of the room starts the summary's clock, writes the header and paints the room,
+// solves it by its own middle step and ends alike, with the tables, the summary and the final wait.
+int RunCalculator(const RunDescription& run, RelaxKernel kernel) {
+    const FolderTakenForTheRun taken(run);  // a run with tables only
+    PrintBanner();
+    const Arrangement agreed = AgreeOnArrangement(run);
+    if (run.solve == Solve::Kit) {
+        WriteKitFigures(run, agreed);
+        return 0;
+    }
+    if (run.solve == Solve::Answers) {
+        WriteAnswers(run, agreed);
+        return 0;
+    }
+    const SolveSummary summary(run.file, SolveName(run.solve));
+    RefuseCircuitValues(agreed.answers, run);
     RunFolder folder;
     Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
-    FieldGrid& grid = room.grid;
-    DumpCellKinds(folder, grid, cells);
+    DumpCellKinds(folder, room.grid, agreed.cells);
     const unsigned cores = UsableCores();
-    const unsigned tableThreads = TableThreads(cores);
-    Relaxer relaxer(kernel, KernelThreadsBesideTables(cores));  // the kernel's threads, kept for the run
-    PassTables tables(folder.Tables(), cells, tableThreads);  // each pass's tables written while the next relaxes
-    PassState pass;
-    TimeToGoLine timeToGo;  // on a terminal only; its line is wiped before anything else is printed
-    do {
-        relaxer.Relax(grid, cells.Wall, cells.Ceil, pass.CountInc);
-        pass.count = pass.count + pass.CountInc;
-        pass.Take(PassResults(CoilCharge(grid, room.charged, cells), cells, room.Lfac, pass.Cap1));
-        pass.StressMax = tables.Finish();  // the previous pass's, shown on this pass's report
-        timeToGo.Clear();
-        ReportPass(folder, pass);
-        pass.Cap1 = pass.Cap;
-        tables.Begin(grid);
-        StopIfNotFinite(pass);
-        timeToGo.AfterPass(pass.Erp);
-    } while (!Settled(pass));
-    tables.Finish();
-    timeToGo.Clear();
-    StopIfNoCapacitance(pass);
-    if (summary.Wanted())
-        summary.Write(agreed, room, pass, pass.count / pass.CountInc, ChargesOverTopVoltage(grid, room.charged, cells));
-    WaitForKey(options.wait);
+    const SolvedRoom solved = SolveRoom(run, agreed, room, folder, kernel, cores);
+    EndSolve(run, agreed, room, folder, solved, summary, cores);
+    WaitForKey(run.wait);
     return 0;
 }
 
-int RunToExitStatus(RelaxKernel kernel, const ProgramOptions& options) {
-    return ExitStatusOf([kernel, &options] { return RunCalculator(kernel, options); }, options.summary);
+int RunToExitStatus(const RunDescription& run, RelaxKernel kernel) {
+    return ExitStatusOf([&run, kernel] { return RunCalculator(run, kernel); }, run.file);
 }

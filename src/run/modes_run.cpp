@@ -1,4 +1,4 @@
-#include "run/modes_run.h"
+#include "run/solve_steps.h"
 
 #include <chrono>
 #include <cmath>
@@ -10,25 +10,17 @@
 
 #include "circuit/coil_circuit.h"
 #include "circuit/spice_netlist.h"
-#include "core/coil_cells.h"
 #include "core/value_refused.h"
-#include "core/pass_state.h"
-#include "grid/converged_field.h"
 #include "modes/capacitance_matrix.h"
-#include "modes/coil_modes.h"
 #include "modes/excitations.h"
 #include "modes/segment_limits.h"
 #include "report/circuit_report.h"
-#include "report/grid_dumps.h"
 #include "report/modes_report.h"
 #include "report/pass_report.h"
-#include "report/run_folder.h"
 #include "report/status_line.h"
-#include "run/final_wait.h"
-#include "run/run_stages.h"
 #include "solver/charge.h"
 #include "solver/direct_solve.h"
-#include "solver/stress.h"
+#include "field/stress.h"
 
 namespace {
 
@@ -128,88 +120,68 @@ void NoteSegmentLimits(const SolvedModes& solved, const CoilAnswers& answers) {
                  limits.toLimit.size(), parts.c_str(), K / 2, K);
 }
 
-// What only the answers show out of range, refused before any file is written: the builder's figures without the
-// tuning (a wire thicker than the pitch, a primary that does not fit), a streamer longer than the room.
-void RefuseCircuitValues(const CoilAnswers& answers, const ProgramOptions& options) {
-    if (!options.circuit.wanted) return;
-    KitRequest geometry = options.request;
-    geometry.frequency = 0;
-    geometry.tankNanofarads = 0;
-    geometry.primaryKilovolts = 0;
-    ComputeKit(answers, geometry);
-    const double room = std::max(static_cast<double>(answers.Ceil), 2.0 * answers.Wall);  // Wall: the axis to the wall
-    if (options.circuit.streamerLength > room) {
-        char text[200];
-        std::snprintf(text, sizeof text, "option '--streamer-length' takes a length above 0 and at most the room's "
-                      "height or width, %.6g %s, not %.6g", room, UnitOf(answers.MultD).symbol,
-                      options.circuit.streamerLength);
-        throw ValueRefused(text);
-    }
-}
-
 // The coil in its circuit, after the modes: its figures on the console, transfer.csv and the netlist; the voltage
 // along the winding at the firing's first peak (kV, for modes.txt) into `peakKilovolts`.
 std::optional<CircuitFigures> CircuitOf(const SolvedModes& solved, const CoilAnswers& answers,
-                                        const ProgramOptions& options, std::vector<double>& peakKilovolts) {
-    if (!options.circuit.wanted) return std::nullopt;
+                                        const RunDescription& run, std::vector<double>& peakKilovolts) {
+    if (!run.circuit.wanted) return std::nullopt;
     const int K = solved.modes.segments;
     CircuitFigures circuit = ComputeCircuit(solved.C, WindingInductanceMatrix(answers, K), K,
-                                            solved.modes.frequencies[0], answers, options.request, options.circuit);
+                                            solved.modes.frequencies[0], answers, run.request, run.circuit);
     ReportCircuit(circuit, answers);
     if (circuit.primary && circuit.primary->firing) {
         for (const double v : circuit.primary->firing->peakProfile) peakKilovolts.push_back(v / 1e3);
         WriteTransferFile(*circuit.primary->firing);
     }
-    if (!options.circuit.spice.empty())
-        WriteSpiceFile(options.circuit.spice,
-                       SpiceNetlist(circuit, answers, options.circuit.durationMicroseconds * 1e-6, "input.txt"));
+    if (!run.circuit.spice.empty())
+        WriteSpiceFile(run.circuit.spice,
+                       SpiceNetlist(circuit, answers, run.circuit.durationMicroseconds * 1e-6, "input.txt"));
     return circuit;
 }
 
 }  // namespace
 
-int RunModes(unsigned threads, const ProgramOptions& options) {
-    const FolderTakenForTheRun taken(options);
-    PrintBanner();
-    const Arrangement agreed = AgreeOnArrangement(RunKind::Modes, options.segments);
-    const SolveSummary summary(options.summary, "modes");
-    const CoilCells& cells = agreed.cells;
-    RefuseCircuitValues(agreed.answers, options);
-    RunFolder folder;
-    const Room room = BuildRoom(agreed, folder);  // writes the header of output.txt
-    DumpCellKinds(folder, room.grid, cells);
+void RefuseCircuitValues(const CoilAnswers& answers, const RunDescription& run) {
+    if (!run.circuit.wanted) return;
+    KitRequest geometry = run.request;
+    geometry.frequency = 0;
+    geometry.tankNanofarads = 0;
+    geometry.primaryKilovolts = 0;
+    ComputeKit(answers, geometry);
+    const double room = std::max(static_cast<double>(answers.Ceil), 2.0 * answers.Wall);  // Wall: the axis to the wall
+    if (run.circuit.streamerLength > room) {
+        char text[200];
+        std::snprintf(text, sizeof text, "option '--streamer-length' takes a length above 0 and at most the room's "
+                      "height or width, %.6g %s, not %.6g", room, UnitOf(answers.MultD).symbol,
+                      run.circuit.streamerLength);
+        throw ValueRefused(text);
+    }
+}
 
+SolvedRoom SolveModes(const RunDescription& run, const Arrangement& agreed, const Room& room, RunFolder& folder,
+                      unsigned threads) {
+    const CoilCells& cells = agreed.cells;
+    SolvedRoom solved;
     StatusLine status;  // on a terminal only, wiped before anything else is printed
     status.Show(" Factoring the room's equations");
     const FactoredRoom factored(room.grid, cells.Wall, cells.Ceil, threads);
     status.Show(" Solving the room for the painted profile");
-    ConvergedField field(room.grid);
+    ConvergedField& field = solved.field.emplace(room.grid);
     factored.Solve(field);
     status.Clear();
-    const PassState pass = LumpedFigure(folder, field, room, cells);
+    solved.pass = LumpedFigure(folder, field, room, cells);
+    solved.reports = 1;
+    solved.firstReport = true;  // one solve, no earlier figure to change from, as a converged solve of one report
 
-    const SegmentChoice choice = ChooseSegments(options.segments, room.charged, cells);
+    const SegmentChoice choice = ChooseSegments(run.segments, room.charged, cells);
     NoteSegmentsCut(choice);
-    const SolvedModes solved = ModesOf(agreed, room, factored, choice.segments, status);
-    const CoilModes& modes = solved.modes;
-    ReportModes(modes, pass.Fo);
-    NoteSegmentLimits(solved, agreed.answers);
+    const SolvedModes modes = ModesOf(agreed, room, factored, choice.segments, status);
+    ReportModes(modes.modes, solved.pass.Fo);
+    NoteSegmentLimits(modes, agreed.answers);
     std::vector<double> peakKilovolts;
-    const std::optional<CircuitFigures> circuit = CircuitOf(solved, agreed.answers, options, peakKilovolts);
-    WriteModesFile(modes, agreed.answers, peakKilovolts.empty() ? nullptr : &peakKilovolts);
-
-    RowFormatters formatters(threads > 1 ? threads - 1 : 0);
-    DumpPassTables(folder.Tables(), field, cells, formatters);
-    if (summary.Wanted()) {
-        PassState last = pass;
-        last.Erp = NAN;  // one solve, no earlier figure to change from, as a converged solve of one report
-        summary.Write(agreed, room, last, 1, ChargesOverTopVoltage(field, room.charged, cells), {}, &modes,
-                      circuit ? CircuitJson(*circuit) : std::string());
-    }
-    WaitForKey(options.wait);
-    return 0;
-}
-
-int RunModesToExitStatus(unsigned threads, const ProgramOptions& options) {
-    return ExitStatusOf([threads, &options] { return RunModes(threads, options); }, options.summary);
+    const std::optional<CircuitFigures> circuit = CircuitOf(modes, agreed.answers, run, peakKilovolts);
+    WriteModesFile(modes.modes, agreed.answers, peakKilovolts.empty() ? nullptr : &peakKilovolts);
+    solved.modes = modes.modes;
+    if (circuit) solved.circuit = CircuitJson(*circuit);
+    return solved;
 }

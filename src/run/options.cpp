@@ -153,45 +153,136 @@ int SegmentCount(const std::string& text) {
     return value <= kMostSegments ? value : 0;
 }
 
-// The options that only have a meaning beside others.
-std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven, bool segmentsGiven,
-                             const std::string& circuitOption) {
-    const KitRequest& r = o.request;
-    if (segmentsGiven && !o.modes) return "option '--segments' goes with '--modes'";
-    if (!circuitOption.empty() && !o.modes) return "option '" + circuitOption + "' goes with '--modes'";
-    if (o.circuit.durationMicroseconds != kDefaultDurationMicroseconds && r.primaryKilovolts == 0)
-        return "option '--duration' needs '--primary-voltage'";
-    if (o.circuit.gapOhms != kDefaultGapOhms && r.tankNanofarads == 0)
-        return "option '--gap-resistance' needs '--tank-capacitance'";
-    if (o.modes && o.converged) return "options '--modes' and '--converged' exclude each other";
-    if (o.modes && !o.kit.empty()) return "'--kit' runs no solve: it cannot go with '--modes'";
-    if (o.modes && !o.answers.empty()) return "options '--answers' and '--modes' cannot be combined";
-    if (kitOptionGiven && o.kit.empty() && !o.modes)
-        return "the options of the builder's figures go with '--kit FILE' or '--modes'";
-    if (!o.kit.empty() && o.converged) return "'--kit' runs no solve: it cannot go with '--converged'";
-    if (!o.kit.empty() && !o.summary.empty())
-        return "'--kit' runs no solve and writes no summary: its figures go to its FILE alone";
-    if (!o.answers.empty() && !o.summary.empty())
-        return "options '--answers' and '--summary' cannot be combined: --answers ends before the solve";
-    if (!o.answers.empty() && !o.kit.empty()) return "options '--answers' and '--kit' cannot be combined";
-    if (r.primaryTurns > 0 && r.primaryWire == 0) return "option '--primary-turns' needs '--primary-wire'";
-    if (r.primaryWire > 0 && r.primaryTurns == 0) return "option '--primary-wire' needs '--primary-turns'";
-    if (r.tankNanofarads > 0 && o.modes && r.primaryTurns == 0)
-        return "option '--tank-capacitance' needs '--primary-turns'";
-    if (r.tankNanofarads > 0 && !o.modes && (r.primaryTurns == 0 || r.frequency == 0))
-        return "option '--tank-capacitance' needs '--primary-turns' and '--frequency'";
-    if (r.primaryKilovolts > 0 && r.tankNanofarads == 0)
-        return "option '--primary-voltage' needs '--tank-capacitance'";
+// The command line as given, before it is a description: which options were given, and their values.
+enum Given : unsigned {
+    kConverged = 1u << 0,
+    kModes = 1u << 1,
+    kKit = 1u << 2,
+    kAnswers = 1u << 3,
+    kSummary = 1u << 4,
+    kSegments = 1u << 5,
+    kBreakout = 1u << 6,
+    kBuildersFigures = 1u << 7,  // any of the kit's options
+    kPrimaryTurns = 1u << 8,
+    kPrimaryWire = 1u << 9,
+    kFrequency = 1u << 10,
+    kTank = 1u << 11,
+    kPrimaryVoltage = 1u << 12,
+    kSecondaryCapacitance = 1u << 13,
+    kBreakoutVoltage = 1u << 14,
+    kCircuit = 1u << 15,          // any of the circuit's options, --spice among them
+    kDuration = 1u << 16,         // --duration, whatever its value
+    kGap = 1u << 17,              // --gap-resistance, whatever its value
+};
+
+struct CommandLine {
+    unsigned given = 0;
+    std::string circuitName;  // the first circuit option given, for the message that it needs --modes
+    std::string kit, answers, summary;
+    bool wait = true;
+    bool help = false;
+    bool version = false;
+    int segments = kDefaultModesSegments;
+    KitRequest request;
+    CircuitRequest circuit;
+};
+
+// The solve the solve options choose; one that excludes another is refused by the rules below.
+Solve SolveOf(unsigned given) {
+    if (given & kModes) return Solve::Modes;
+    if (given & kKit) return Solve::Kit;
+    if (given & kAnswers) return Solve::Answers;
+    if (given & kConverged) return Solve::Converged;
+    return Solve::Relaxed;
+}
+
+constexpr unsigned Only(Solve solve) { return 1u << static_cast<unsigned>(solve); }
+constexpr unsigned kEverySolve = Only(Solve::Relaxed) | Only(Solve::Converged) | Only(Solve::Modes) |
+                                 Only(Solve::Kit) | Only(Solve::Answers);
+constexpr unsigned AllBut(unsigned solves) { return kEverySolve & ~solves; }
+
+// An option given in one of `solves` is refused, outright (`needs` 0) or unless every option of `needs` is given
+// beside it; %s stands for the circuit option given first. Where several options are at fault, the first rule
+// that refuses gives the message, so the order of the rules is part of what the program says.
+struct Rule {
+    unsigned options;  // any of these given
+    unsigned solves;
+    unsigned needs;
+    const char* message;
+};
+
+constexpr Rule kRules[] = {
+    {kSegments, AllBut(Only(Solve::Modes)), 0, "option '--segments' goes with '--modes'"},
+    {kCircuit, AllBut(Only(Solve::Modes)), 0, "option '%s' goes with '--modes'"},
+    {kDuration, kEverySolve, kPrimaryVoltage, "option '--duration' needs '--primary-voltage'"},
+    {kGap, kEverySolve, kTank, "option '--gap-resistance' needs '--tank-capacitance'"},
+    {kConverged, Only(Solve::Modes), 0, "options '--modes' and '--converged' exclude each other"},
+    {kConverged, Only(Solve::Kit), 0, "'--kit' runs no solve: it cannot go with '--converged'"},
+    {kKit, Only(Solve::Modes), 0, "'--kit' runs no solve: it cannot go with '--modes'"},
+    {kBuildersFigures, AllBut(Only(Solve::Kit) | Only(Solve::Modes)), 0,
+     "the options of the builder's figures go with '--kit FILE' or '--modes'"},
+    {kSummary, Only(Solve::Kit), 0, "'--kit' runs no solve and writes no summary: its figures go to its FILE alone"},
+    {kSummary, Only(Solve::Answers), 0,
+     "options '--answers' and '--summary' cannot be combined: --answers ends before the solve"},
+    {kAnswers, Only(Solve::Modes), 0, "options '--answers' and '--modes' cannot be combined"},
+    {kAnswers, Only(Solve::Kit), 0, "options '--answers' and '--kit' cannot be combined"},
+    {kPrimaryTurns, kEverySolve, kPrimaryWire, "option '--primary-turns' needs '--primary-wire'"},
+    {kPrimaryWire, kEverySolve, kPrimaryTurns, "option '--primary-wire' needs '--primary-turns'"},
+    // The modes tune the primary to their own first frequency.
+    {kTank, Only(Solve::Modes), kPrimaryTurns, "option '--tank-capacitance' needs '--primary-turns'"},
+    {kTank, AllBut(Only(Solve::Modes)), kPrimaryTurns | kFrequency,
+     "option '--tank-capacitance' needs '--primary-turns' and '--frequency'"},
+    {kPrimaryVoltage, kEverySolve, kTank, "option '--primary-voltage' needs '--tank-capacitance'"},
     // The modes know their own energy capacitance and give no lossless top voltage to compare.
-    if (o.modes && (r.secondaryPicofarads > 0 || r.breakoutKilovolts > 0))
-        return "options '--secondary-capacitance' and '--breakout-voltage' go with '--kit FILE', not '--modes'";
-    if (r.secondaryPicofarads > 0 && r.primaryKilovolts == 0)
-        return "option '--secondary-capacitance' needs '--primary-voltage'";
-    if (r.breakoutKilovolts > 0 && r.primaryKilovolts == 0)
-        return "option '--breakout-voltage' needs '--primary-voltage'";
-    if (o.breakout && (!o.converged || o.summary.empty()))
-        return "option '--breakout' goes with '--converged' and '--summary FILE'";
+    {kSecondaryCapacitance | kBreakoutVoltage, Only(Solve::Modes), 0,
+     "options '--secondary-capacitance' and '--breakout-voltage' go with '--kit FILE', not '--modes'"},
+    {kSecondaryCapacitance, kEverySolve, kPrimaryVoltage, "option '--secondary-capacitance' needs '--primary-voltage'"},
+    {kBreakoutVoltage, kEverySolve, kPrimaryVoltage, "option '--breakout-voltage' needs '--primary-voltage'"},
+    {kBreakout, AllBut(Only(Solve::Converged)), 0, "option '--breakout' goes with '--converged' and '--summary FILE'"},
+    {kBreakout, Only(Solve::Converged), kSummary, "option '--breakout' goes with '--converged' and '--summary FILE'"},
+};
+
+// Why the options given cannot make one run, or an empty string.
+std::string CombinationFault(const CommandLine& line) {
+    const unsigned solve = Only(SolveOf(line.given));
+    for (const Rule& rule : kRules) {
+        if (!(line.given & rule.options) || !(rule.solves & solve)) continue;
+        if (rule.needs != 0 && (line.given & rule.needs) == rule.needs) continue;
+        std::string message = rule.message;
+        if (const std::size_t name = message.find("%s"); name != std::string::npos)
+            message.replace(name, 2, line.circuitName);
+        return message;
+    }
     return "";
+}
+
+// The description of a command line that no rule refuses: each option where its solve takes it.
+RunDescription Describe(const CommandLine& line) {
+    RunDescription run;
+    run.solve = SolveOf(line.given);
+    run.file = run.solve == Solve::Kit ? line.kit : run.solve == Solve::Answers ? line.answers : line.summary;
+    run.wait = line.wait;
+    run.checkedAs = line.given & kConverged ? Solve::Converged : Solve::Relaxed;
+    run.segments = line.segments;
+    run.breakout = (line.given & kBreakout) != 0;
+    run.request = line.request;
+    run.circuit = line.circuit;
+    run.circuit.wanted = run.solve == Solve::Modes && (line.given & (kBuildersFigures | kCircuit));
+    return run;
+}
+
+// The options whose values say whether they were given.
+unsigned GivenByValue(const CommandLine& line) {
+    const KitRequest& r = line.request;
+    unsigned given = 0;
+    if (r.primaryTurns > 0) given |= kPrimaryTurns;
+    if (r.primaryWire > 0) given |= kPrimaryWire;
+    if (r.frequency > 0) given |= kFrequency;
+    if (r.tankNanofarads > 0) given |= kTank;
+    if (r.primaryKilovolts > 0) given |= kPrimaryVoltage;
+    if (r.secondaryPicofarads > 0) given |= kSecondaryCapacitance;
+    if (r.breakoutKilovolts > 0) given |= kBreakoutVoltage;
+    return given;
 }
 
 }  // namespace
@@ -199,12 +290,7 @@ std::string CombinationFault(const ProgramOptions& o, bool kitOptionGiven, bool 
 namespace {
 
 ProgramOptions ParseArguments(int argc, const char* const* argv) {
-    ProgramOptions options;
-    bool help = false;
-    bool version = false;
-    bool kitOptionGiven = false;
-    bool segmentsGiven = false;
-    std::string circuitOption;  // the first circuit option given, for the message that it needs --modes
+    CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const KitOption* kitOption = nullptr;
@@ -219,47 +305,55 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
         if (kitOption) {
             if (value.missing) return Refused(std::string("option '") + kitOption->name + "' needs a value: " +
                                               kitOption->accepted);
-            if (const std::string fault = TakeKitOption(*kitOption, value.text, options.request); !fault.empty())
+            if (const std::string fault = TakeKitOption(*kitOption, value.text, line.request); !fault.empty())
                 return Refused(fault);
-            kitOptionGiven = true;
+            line.given |= kBuildersFigures;
         } else if (const CircuitOption* circuit = MatchedCircuitOption(argc, argv, i, value)) {
             if (value.missing)
                 return Refused(std::string("option '") + circuit->name + "' needs a value: " + circuit->accepted);
-            if (const std::string fault = TakeCircuitOption(*circuit, value.text, options.circuit); !fault.empty())
+            if (const std::string fault = TakeCircuitOption(*circuit, value.text, line.circuit); !fault.empty())
                 return Refused(fault);
-            if (circuitOption.empty()) circuitOption = circuit->name;
+            if (line.circuitName.empty()) line.circuitName = circuit->name;
+            line.given |= kCircuit;
+            // Given as its default, a firing's duration or a gap's resistance still asks for what it belongs to.
+            if (circuit->number == &CircuitRequest::durationMicroseconds) line.given |= kDuration;
+            if (circuit->number == &CircuitRequest::gapOhms) line.given |= kGap;
         } else if (value = ValueOf("--spice", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--spice' needs a file name");
-            options.circuit.spice = value.text;
-            if (circuitOption.empty()) circuitOption = "--spice";
+            line.circuit.spice = value.text;
+            if (line.circuitName.empty()) line.circuitName = "--spice";
+            line.given |= kCircuit;
         } else if (value = ValueOf("--kit", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--kit' needs a file name");
-            options.kit = value.text;
+            line.kit = value.text;
+            line.given |= kKit;
         } else if (argument == "--breakout") {
-            options.breakout = true;
+            line.given |= kBreakout;
         } else if (argument == "--help" || argument == "-h") {
-            help = true;
+            line.help = true;
         } else if (argument == "--version") {
-            version = true;
+            line.version = true;
         } else if (argument == "--converged") {
-            options.converged = true;
+            line.given |= kConverged;
         } else if (argument == "--modes") {
-            options.modes = true;
+            line.given |= kModes;
         } else if (value = ValueOf("--segments", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--segments' needs a number of segments");
-            options.segments = SegmentCount(value.text);
-            if (options.segments == 0)
+            line.segments = SegmentCount(value.text);
+            if (line.segments == 0)
                 return Refused("option '--segments' takes a whole number of segments from 1 to " +
                                std::to_string(kMostSegments) + ", not '" + value.text + "'");
-            segmentsGiven = true;
+            line.given |= kSegments;
         } else if (argument == "--no-wait") {
-            options.wait = false;
+            line.wait = false;
         } else if (value = ValueOf("--summary", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--summary' needs a file name");
-            options.summary = value.text;
+            line.summary = value.text;
+            line.given |= kSummary;
         } else if (value = ValueOf("--answers", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--answers' needs a file name");
-            options.answers = value.text;
+            line.answers = value.text;
+            line.given |= kAnswers;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return Refused("unknown option '" + std::string(argument) + "'");
         } else {
@@ -268,12 +362,12 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
                            "': the answers come from input.txt in the working folder, else from standard input");
         }
     }
-    if (const std::string fault = CombinationFault(options, kitOptionGiven, segmentsGiven, circuitOption);
-        !fault.empty())
-        return Refused(fault);
-    options.circuit.wanted = options.modes && (kitOptionGiven || !circuitOption.empty());
-    if (help) options.action = OptionAction::Help;
-    else if (version) options.action = OptionAction::Version;
+    line.given |= GivenByValue(line);
+    if (const std::string fault = CombinationFault(line); !fault.empty()) return Refused(fault);
+    ProgramOptions options;
+    options.run = Describe(line);
+    if (line.help) options.action = OptionAction::Help;
+    else if (line.version) options.action = OptionAction::Version;
     return options;
 }
 

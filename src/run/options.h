@@ -2,25 +2,14 @@
 
 #include <string>
 
-#include "circuit/circuit_request.h"
-#include "magnetics/coil_kit.h"
+#include "run/run_description.h"
 
 // What the command line asks for. Without arguments the program runs as it always has.
 enum class OptionAction { Run, Help, Version, Refuse };
 
 struct ProgramOptions {
     OptionAction action = OptionAction::Run;
-    bool converged = false;  // --converged: the same equations solved to convergence in double precision
-    bool modes = false;      // --modes: the coil's own modes from the field, the lumped figure beside them
-    int segments = 40;       // --segments K: the modes' segments of the winding, at most its cells above its base
-    bool wait = true;        // false with --no-wait: the run ends without its final wait
-    std::string summary;     // --summary FILE: where the run's summary goes; empty for none
-    std::string kit;         // --kit FILE: the dialogue, then the builder's figures into FILE (JSON), no solve
-    KitRequest request;      // what --kit is asked for (--secondary-turns, --primary-turns, ...)
-    CircuitRequest circuit;  // with --modes: the kit's options and --resistivity, --gap-resistance, --duration,
-                             // --streamer-length, --spice FILE put the coil in its circuit
-    bool breakout = false;   // --breakout: the terminals' surface fields in the converged solve's summary
-    std::string answers;     // --answers FILE: the dialogue only, its accepted answers written there
+    RunDescription run;      // for Run: the solve and what it takes
     std::string refusal;     // for Refuse: why, one line without its end
     std::string refusalFile; // for Refuse: the file of --kit FILE or --answers FILE, which gets the refusal
 };
@@ -28,6 +17,9 @@ struct ProgramOptions {
 // Reads the arguments after the program's name. Every argument is checked before anything is acted on, so a
 // refused one stops the program before it reads any file or writes any but the file a tool named for its
 // figures (--kit FILE, --answers FILE), which gets the refusal (report/refusal_file.h); --help wins over --version.
+// The solve options choose the solve (--modes before --kit before --answers before --converged, the plain run
+// without any); every other option is taken by the solves it has a meaning for and refused beside any other, so
+// that what is not refused is honoured.
 ProgramOptions ParseOptions(int argc, const char* const* argv);
 
 // For Help, Version and Refuse: prints the help or the version to standard output (exit status 0, or 1 if it

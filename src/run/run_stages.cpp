@@ -14,7 +14,6 @@
 #include "dialogue/confirmation.h"
 #include "dialogue/questionnaire.h"
 #include "grid/arrangement_check.h"
-#include "grid/gauss_contour.h"
 #include "grid/scaling.h"
 #include "report/cell_size_line.h"
 #include "report/pass_report.h"
@@ -22,6 +21,7 @@
 #include "report/layout_json.h"
 #include "report/run_summary.h"
 #include "run/options.h"
+#include "grid/memory_limit.h"
 #include "report/temporary_files.h"
 #include "report/refusal_file.h"
 
@@ -53,13 +53,27 @@ void AnnounceCalculation(const ElectrodeLayout& layout) {
 
 }  // namespace
 
-FolderTakenForTheRun::FolderTakenForTheRun(const ProgramOptions& options) {
-    if (!options.summary.empty()) CheckNamedFileWritable(options.summary, "the summary");
+FolderTakenForTheRun::FolderTakenForTheRun(const RunDescription& run) {
+    if (!run.needs().tables) return;
+    lock_.emplace();
+    if (!run.file.empty()) CheckNamedFileWritable(run.file, "the summary");
 }
 
 void PrintBanner() { std::fputs(" Tesla Coil Resonant Frequency Calculator\n\n", stdout); }
 
-Arrangement AgreeOnArrangement(RunKind kind, int segments) {
+namespace {
+
+// The kind of run whose memory the dialogue checks: the answers are checked as the solve they were asked for.
+RunKind MemoryKindOf(const RunDescription& run) {
+    const Solve solve = run.solve == Solve::Answers ? run.checkedAs : run.solve;
+    return solve == Solve::Modes ? RunKind::Modes : solve == Solve::Converged ? RunKind::Converged : RunKind::Relaxed;
+}
+
+}  // namespace
+
+Arrangement AgreeOnArrangement(const RunDescription& run) {
+    const RunKind kind = MemoryKindOf(run);
+    const int segments = run.segments;
     AnswerSource source;
     source.notes = stderr;  // an answer read otherwise than typed matters most to a script that no one watches
     CoilAnswers answers;
@@ -71,23 +85,11 @@ Arrangement AgreeOnArrangement(RunKind kind, int segments) {
         origins.confirmation = source.last;
         if (Refused(ScalingFault(answers), source)) continue;
         const CoilCells cells = ScaleToGrid(answers);
-        if (Refused(ArrangementFault(cells, kind, ProcessMemoryLimit(), segments), source)) continue;
+        const MemoryLimit limit = run.needs().grid ? ProcessMemoryLimit() : MemoryLimit{};
+        if (Refused(ArrangementFault(cells, kind, limit, segments), source)) continue;
         if (Refused(OutsideRoomFault(answers, cells, LayOutRoom(cells)), source)) continue;
         return {answers, cells, origins, source.fromFile};
     }
-}
-
-ElectrodeLayout LayOutRoom(const CoilCells& cells) {
-    return LayOutElectrodes(cells, GridCells(cells.Wall), GridCells(cells.Ceil));
-}
-
-Room PaintRoom(const CoilCells& cells, ElectrodeLayout layout) {
-    Room room;
-    room.layout = std::move(layout);
-    room.grid = MakeFieldGrid(cells.Wall, cells.Ceil);
-    room.Lfac = PaintElectrodes(room.layout, room.grid);
-    MarkGaussContour(cells, room.grid);
-    return room;
 }
 
 Room BuildRoom(const Arrangement& agreed, RunFolder& folder) {
@@ -125,33 +127,6 @@ void SolveSummary::Write(const Arrangement& agreed, const Room& room, const Pass
     summary.modes = modes;
     summary.circuit = circuit;
     WriteSummary(path_, summary);
-}
-
-namespace {
-
-[[noreturn]] void StopForFigures(const PassState& pass, const char* why) {
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "C = %g pF, change %g %%", static_cast<double>(pass.Cap) * 1e12,
-                  static_cast<double>(pass.Erp));
-    throw RunStopped(std::string("the capacitance of this pass (") + figures + ") " + why +
-                     "; check the sizes and the top voltage");
-}
-
-}  // namespace
-
-void StopIfNotFinite(const PassState& pass) {
-    // A capacitance of 0 twice running makes the change 0 / 0, which is never below the stop; a capacitance that
-    // is not finite can never settle either. A change of plus or minus infinity (from a previous pass of exactly 0)
-    // is finite again at the next pass.
-    if (std::isfinite(pass.Cap) && !std::isnan(pass.Erp)) return;
-    StopForFigures(pass, "is not a finite number with a finite change, so the run cannot settle");
-}
-
-void StopIfNoCapacitance(const PassState& pass) {
-    // Early passes on a fine grid can still be at or below 0, before the field has spread to the Gauss sphere; the
-    // figure a run ends with cannot.
-    if (std::isfinite(pass.Cap) && pass.Cap > 0) return;
-    StopForFigures(pass, "is the run's answer but not a finite number above 0");
 }
 
 int ExitStatusOf(const std::function<int()>& run, const std::string& refusalFile) {

@@ -14,11 +14,13 @@
 #include "grid/electrodes.h"
 #include "grid/field_grid.h"
 #include "grid/run_memory.h"
-#include "solver/breakout.h"
+#include "field/breakout.h"
 #include "modes/coil_modes.h"
 #include "solver/charge.h"
 #include "report/run_folder.h"
-#include "run/options.h"
+#include "grid/room.h"
+#include "solver/pass_stops.h"
+#include "run/run_description.h"
 
 // The stages that every kind of run goes through in the same way, before and around its solve.
 
@@ -26,13 +28,13 @@ void PrintBanner();
 
 // What a run that writes the folder's result files settles before its dialogue, so that nothing that could stop it
 // at once stops it after the solve: the folder held for this run alone (a folder another run holds stops this
-// one), and the summary's file (--summary) found writable.
+// one), and the summary's file (--summary) found writable. A run without tables takes nothing.
 class FolderTakenForTheRun {
 public:
-    explicit FolderTakenForTheRun(const ProgramOptions& options);
+    explicit FolderTakenForTheRun(const RunDescription& run);
 
 private:
-    FolderLock lock_;
+    std::optional<FolderLock> lock_;
 };
 
 struct Arrangement {
@@ -42,19 +44,10 @@ struct Arrangement {
     bool fromFile = false;  // the answers came from input.txt, else from standard input
 };
 
-// Dialogue cycles until the user confirms an arrangement that a run of this kind can compute. A cycle starts from
-// the answers of the one before, so an empty line keeps an answer as it was given.
-Arrangement AgreeOnArrangement(RunKind kind, int segments = kDefaultModesSegments);
-
-// The room of the agreed arrangement: the conductors as laid out and painted, and the Gauss contour marked.
-struct Room {
-    FieldGrid grid;
-    ElectrodeLayout layout;
-    float Lfac = 0;
-    ChargeCells charged;  // filled by BuildRoom only
-};
-ElectrodeLayout LayOutRoom(const CoilCells& cells);
-Room PaintRoom(const CoilCells& cells, ElectrodeLayout layout);
+// Dialogue cycles until the user confirms an arrangement that the run's solve can compute (its memory checked
+// where the solve needs one). A cycle starts from the answers of the one before, so an empty line keeps an answer
+// as it was given.
+Arrangement AgreeOnArrangement(const RunDescription& run);
 
 // The room ready to relax: the header of output.txt written, the room painted (its cut conductors named on the
 // console, then the lines that announce the calculation), and the cells whose charges are summed.
@@ -77,14 +70,6 @@ private:
     const char* solve_;
     std::chrono::steady_clock::time_point start_;
 };
-
-// A pass whose capacitance is not finite, or whose change is not a number, can never settle: the stop rule would
-// relax forever. Stops the run, after the pass is reported.
-void StopIfNotFinite(const PassState& pass);
-
-// The pass a run ends with must give a capacitance above 0: a settled 0 or below is no answer, and a run that ends
-// with it stops with a message rather than exit 0.
-void StopIfNoCapacitance(const PassState& pass);
 
 // Runs a whole run and returns its exit status; a run that cannot go on has its message printed on standard error
 // and ends with status 1 (2 for a value refused). An interrupt ends it as before, leaving no temporary file. With

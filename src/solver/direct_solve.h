@@ -10,27 +10,18 @@
 #include "grid/charge_cells.h"
 #include "grid/converged_field.h"
 #include "grid/field_grid.h"
-
-// Sets of potentials on some of the held cells, every other held cell at 0: set j (0 .. count - 1) holds
-// cells[c] at potential[j * cells.size() + c].
-struct HeldSets {
-    std::span<const CellAt> cells;
-    std::span<const double> potential;
-    int count = 0;
-};
+#include "solver/room_solves.h"
 
 // Sets solved together, a block of right-hand sides, solved in place: 8 bytes a free cell and set.
 inline constexpr int kSetsPerBlock = 8;
 
-// The five-point equations of a painted room, the same cells and equations as the converged solve's (every cell
-// that RelaxedKind lets relax in columns 0 .. FirstNotBelow(Wall) - 1 and rows 1 .. FirstNotBelow(Ceil) - 1 an
-// unknown, every other cell held at its potential), in their symmetric form (solver/cell_flux.h): a sparse
-// symmetric positive definite matrix over the free cells, ordered by nested dissection of the room
-// (solver/room_dissection.h), assembled and factored once (a supernodal sparse Cholesky on the dissection's tree,
-// solver/tree_factor.h), then solved for as many sets of held potentials as wanted. Many right-hand sides of one
-// room cost one factorisation and a cheap solve each. Memory running out throws std::bad_alloc; the factor and
-// every solve are the same to the bit whatever the threads.
-class FactoredRoom {
+// The five-point equations of a painted room (solver/room_equations.h), a sparse symmetric positive definite matrix
+// over the free cells, ordered by nested dissection of the room (solver/room_dissection.h), assembled and factored
+// once (a supernodal sparse Cholesky on the dissection's tree, solver/tree_factor.h), then solved for as many sets
+// of held potentials as wanted. Many right-hand sides of one room cost one factorisation and a cheap solve each.
+// Memory running out throws std::bad_alloc; the factor and every solve are the same to the bit whatever the
+// threads.
+class FactoredRoom final : public RoomSolves {
 public:
     // Factored and solved on up to `threads` threads (the caller's among them) that `start` grants.
     FactoredRoom(const FieldGrid& grid, float Wall, float Ceil, unsigned threads = 1,
@@ -46,11 +37,11 @@ public:
     // Each set solved, and its potentials at the free cells `at` returned: set j's at j * at.size() + a. The
     // sets go in blocks of kSetsPerBlock; `solved` (if any) is told after each block the sets solved so far.
     std::vector<double> SolveAt(const HeldSets& sets, std::span<const CellAt> at,
-                                const std::function<void(int solved)>& solved = {}) const;
+                                const std::function<void(int solved)>& solved = {}) const override;
 
-    bool IsFree(int x, int y) const;
+    bool IsFree(int x, int y) const override;
     std::int64_t Unknowns() const;
-    double FactorEntries() const;  // the nonzeros of the Cholesky factor
+    double FactorEntries() const;  // the values of the Cholesky factor's supernodal blocks
 
 private:
     struct Factor;

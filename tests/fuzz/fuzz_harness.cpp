@@ -21,7 +21,7 @@
 #include "report/pass_report.h"
 #include "report/run_folder.h"
 #include "report/run_header.h"
-#include "run/run_stages.h"
+#include "solver/pass_stops.h"
 #include "core/run_stopped.h"
 #include "core/value_refused.h"
 #include "grid/converged_field.h"
@@ -35,7 +35,7 @@
 #include "solver/charge.h"
 #include "solver/literal_sweep.h"
 #include "solver/relax_pool.h"
-#include "solver/stress.h"
+#include "field/stress.h"
 
 namespace fs = std::filesystem;
 

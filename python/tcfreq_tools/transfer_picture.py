@@ -6,6 +6,7 @@ first beat) marked where the run's summary gives it. Every figure is the program
 
 import numpy as np
 
+from .canvas import new_figure
 from .results import ResultError
 
 COLUMNS = ("t_us", "primary_A", "tank_V", "top_V", "primary_J", "secondary_J")
@@ -48,7 +49,6 @@ def firing_of(summary):
 
 
 def transfer_figure(transfer, summary=None, source="transfer.csv"):
-    from .pictures import new_figure
     fig = new_figure("transfer")
     amps, volts = fig.subplots(2, 1, sharex=True)
     t = transfer["t_us"]

@@ -17,21 +17,17 @@ import numpy as np
 from matplotlib import patheffects
 from matplotlib.collections import LineCollection
 from matplotlib.colors import ListedColormap, LogNorm, Normalize
-from matplotlib.figure import Figure
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch
 
+from .canvas import PIXELS, new_figure
 from .layout import full_grid_geometry, full_grid_mask, stress_geometry, stress_in_full_grid, stress_peak
+from .modes_picture import modes_figure, read_modes
 from .results import ResultError, pass_lines, read_cell_kinds, read_table
+from .transfer_picture import read_transfer, transfer_figure
 
 # No window: the pictures go to files only, also where no display is.
 matplotlib.use("Agg")
-
-# The pictures by name, in fixed sizes, so that the pictures of different runs line up and the tests can rely on
-# them.
-DPI = 100
-PIXELS = {"field": (1000, 800), "stress": (1000, 800), "efield": (1000, 800), "convergence": (1000, 700),
-          "modes": (1000, 700), "transfer": (1000, 700)}
 
 FIELD_COLOURS = "viridis"
 STRESS_COLOURS = "inferno"
@@ -45,11 +41,6 @@ PRIMARY_COLOUR = "#ff00ff"
 FELL_COLOUR = "tab:red"
 
 LABEL_FONT = 7
-
-
-def new_figure(name):
-    width, height = PIXELS[name]
-    return Figure(figsize=(width / DPI, height / DPI), dpi=DPI, layout="constrained")
 
 
 def frame_room(ax, geo):
@@ -469,9 +460,7 @@ def draw(name, run, run_dir, converged=False, summary=None):
         return efield_figure(run.header, read_table(path("efield.xls")), read_cell_kinds(path("diag.xls")), summary,
                              path("efield.xls"), path("diag.xls"))
     if name == "modes":
-        from .modes_picture import modes_figure, read_modes
         return modes_figure(read_modes(path("modes.txt")), path("modes.txt"))
     if name == "transfer":
-        from .transfer_picture import read_transfer, transfer_figure
         return transfer_figure(read_transfer(path("transfer.csv")), summary, path("transfer.csv"))
     return convergence_figure(pass_lines(run), converged, summary)

@@ -23,6 +23,7 @@ from dataclasses import dataclass
 
 from . import study
 from .answers import AnswerError, checked, format_value
+from .outer_diameter import OUTER_DIAMETERS, answered_for
 from .replace_file import replace_file
 from .solves import SUMMARY, SolveError, assumed_scatter, is_reusable, solve_in, timing
 
@@ -156,8 +157,7 @@ class Designer:
 
     def variant(self, key, value):
         """(answers, label): the answers with one changed, named as the program names it or by a toroid's outer
-        diameter (kit.answered_for)."""
-        from .kit import answered_for
+        diameter (outer_diameter.answered_for)."""
         name, answered = answered_for(key, value, self.answers)
         name = self.answers.find(name).name
         return self.answers.with_answer(name, answered), f"{key}={format_value(value)}"
@@ -168,7 +168,6 @@ class Designer:
 
 def variable(key, answers):
     """The name of an answer that may be varied, as the program names it, or a toroid's outer diameter."""
-    from .kit import OUTER_DIAMETERS
     if key in OUTER_DIAMETERS:
         if answers.is_bare():
             raise AnswerError(f"{key}: {answers.source} answers a bare coil, which has no terminal")
@@ -240,7 +239,6 @@ def parse_range(text):
 def value_unit(name, answers):
     """The unit an answer is given in, as the program states it ("" for counts and the voltage, which is in units
     of the top voltage); a toroid's outer diameter is a length like its centre-to-centre one."""
-    from .kit import OUTER_DIAMETERS
     return answers.find(OUTER_DIAMETERS.get(name, (name,))[0]).unit
 
 

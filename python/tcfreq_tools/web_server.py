@@ -210,7 +210,8 @@ class Service:
         return result
 
     def draw(self, job, record, result, summary=None):
-        from .pictures import DPI, draw
+        from .canvas import DPI
+        from .pictures import draw
         from .results import ResultError, program_layout, read_run_file
         names = ["field"] + [name for name, file in (("modes", "modes.txt"), ("transfer", "transfer.csv"))
                              if os.path.exists(os.path.join(job.folder, file))]

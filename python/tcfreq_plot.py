@@ -88,7 +88,8 @@ def main(argv=None):
     if message:
         print(message, file=sys.stderr)
         return 1
-    from tcfreq_tools.pictures import DPI, draw
+    from tcfreq_tools.canvas import DPI
+    from tcfreq_tools.pictures import draw
     from tcfreq_tools.results import ResultError, read_run_file
 
     from tcfreq_tools.summary import read_summary

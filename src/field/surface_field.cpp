@@ -1,4 +1,4 @@
-#include "solver/surface_field.h"
+#include "field/surface_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +20,18 @@ double PotentialAt(const FieldGrid& grid, const ConvergedField& field, double x,
            fx * ((1 - fy) * field.a(x0 + 1, y0) + fy * field.a(x0 + 1, y0 + 1));
 }
 
+// Within kJointCells of a joint; the point's column taken as its distance from the axis, where the mirrored half
+// of the room meets the painted one.
+bool NearAJoint(const std::vector<JointCell>& joints, double X, double Y) {
+    return std::any_of(joints.begin(), joints.end(), [&](const JointCell& joint) {
+        return std::hypot(std::fabs(X) - joint.x, Y - joint.y) < kJointCells;
+    });
+}
+
 }  // namespace
 
-SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& field, const TubeShape& shape, int Wall,
-                                 int Ceil) {
+SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& field, const TubeShape& shape,
+                                 const std::vector<JointCell>& joints, int Wall, int Ceil) {
     const double R = shape.centreRadius;
     const double r = shape.cordRadius;
     // The outline's angles: the whole tube, or its outer half from the bottom (-pi/2) to the top (pi/2).
@@ -32,6 +40,7 @@ SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& fi
     const double step = kSampleArcCells / r;
     struct Point {
         double angle, field, radius, height;
+        bool nearAJoint;
     };
     std::vector<Point> profile;
     for (double t = from + step / 2; t < to; t += step) {
@@ -68,8 +77,12 @@ SurfaceField LargestSurfaceField(const FieldGrid& grid, const ConvergedField& fi
         }
         if (!inside) continue;
         const double E = -(n * sgv - sg * sv) / (n * sgg - sg * sg);
-        profile.push_back({t, E, X, Y});
+        profile.push_back({t, E, X, Y, NearAJoint(joints, X, Y)});
     }
+    // A terminal of a few cells may have no point clear of a joint: its cells cannot tell the joint from the rest,
+    // and every point stays, as on a terminal that nothing meets.
+    if (std::any_of(profile.begin(), profile.end(), [](const Point& p) { return !p.nearAJoint; }))
+        std::erase_if(profile, [](const Point& p) { return p.nearAJoint; });
     SurfaceField largest;
     const double half = kSmoothingDegrees * std::numbers::pi / 180;
     for (const Point& p : profile) {

@@ -1,4 +1,4 @@
-#include "solver/field_magnitude.h"
+#include "field/field_magnitude.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 
 from .answers import AnswerError, ProgramError, answers_of_folder, format_value, read_record, refusal_message
-from .design import DesignError
+from .design import Designer, DesignError
 from .replace_file import replace_file
 
 KIT_FILE = "kit.json"
@@ -174,7 +174,6 @@ def breakout_voltage(designer, args):
     lossless top voltage passes it; None for a bare coil or without a primary voltage."""
     if args.primary_voltage is None or designer.answers.is_bare():
         return None
-    from .design import Designer
     static = designer if not designer.modes else Designer(designer.tcfreq, designer.answers, designer.grid,
                                                           os.path.dirname(designer.folder), designer.say,
                                                           lumped=True, on_terminal=designer.on_terminal)
@@ -313,23 +312,3 @@ def breakout_lines(terminals, answers):
                   f"about the cord's centre, 0 outwards); Peek's onset {t['onset_kV_per_cm']:.2f} kV/cm, reached at "
                   f"{t['onset_top_kV']:.1f} kV at the top"]
     return lines
-
-
-# --- the toroid's outer diameter ---
-
-# An answer named by the toroid's outer diameter: the cord plus the centre-to-centre diameter, which is answered.
-OUTER_DIAMETERS = {"terminal-outer-diameter": ("terminal-diameter", "terminal-cord"),
-                   "terminal2-outer-diameter": ("terminal2-diameter", "terminal2-cord")}
-
-
-def answered_for(key, value, answers):
-    """(answer name, value) for a name that may be an outer diameter: the centre-to-centre diameter that gives
-    that outer diameter with the cord as answered."""
-    if key not in OUTER_DIAMETERS:
-        return key, value
-    diameter, cord_name = OUTER_DIAMETERS[key]
-    cord = answers.value(cord_name)
-    if value < cord:
-        raise AnswerError(f"{key}={format_value(value)}: the outer diameter is the cord plus the centre-to-centre "
-                          f"diameter, at least the cord {format_value(cord)} {answers.length_unit()}")
-    return diameter, value - cord

@@ -1,4 +1,4 @@
-#include "solver/stress.h"
+#include "field/stress.h"
 
 namespace {
 

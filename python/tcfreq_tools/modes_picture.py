@@ -7,6 +7,7 @@ it) beside the first mode. Every figure is the program's; nothing is recomputed 
 
 import numpy as np
 
+from .canvas import new_figure
 from .results import ResultError
 
 MODE_COLOURS = ("tab:blue", "tab:orange", "tab:green")
@@ -44,7 +45,6 @@ def read_modes(path):
 
 
 def modes_figure(modes, source="modes.txt"):
-    from .pictures import new_figure
     fig = new_figure("modes")
     volts, amps = fig.subplots(1, 2, sharey=True)
     height = modes["height"]

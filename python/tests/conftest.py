@@ -7,9 +7,9 @@ from pathlib import Path
 
 import pytest
 
-PLOT_DIR = Path(__file__).resolve().parents[1]
-REPO = PLOT_DIR.parent
-sys.path.insert(0, str(PLOT_DIR))
+PYTHON_DIR = Path(__file__).resolve().parents[1]
+REPO = PYTHON_DIR.parent
+sys.path.insert(0, str(PYTHON_DIR))
 
 from tcfreq_tools.answers import answers_of_folder  # noqa: E402
 
@@ -48,7 +48,7 @@ def real_tcfreq():
 def plot_command():
     """The built tcfreq-plot when CTest names it, else the script under the running interpreter."""
     built = os.environ.get("TCFREQ_PLOT")
-    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / "tcfreq_plot.py")]
+    return [os.path.abspath(built)] if built else [sys.executable, str(PYTHON_DIR / "tcfreq_plot.py")]
 
 
 def run_plot(*args, cwd=None):
@@ -145,7 +145,7 @@ def fresh_copy(tmp_path):
 def python_command(variable, script):
     """The built command when CTest names it in the environment variable, else the script under this interpreter."""
     built = os.environ.get(variable)
-    return [os.path.abspath(built)] if built else [sys.executable, str(PLOT_DIR / script)]
+    return [os.path.abspath(built)] if built else [sys.executable, str(PYTHON_DIR / script)]
 
 
 @pytest.fixture

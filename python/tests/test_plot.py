@@ -13,6 +13,7 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.colors import LogNorm, Normalize, to_rgb
 
 from tcfreq_tools import pictures as tp
+from tcfreq_tools.canvas import PIXELS
 from tcfreq_tools.answers import ask_program
 from tcfreq_tools.layout import full_grid_geometry
 from tcfreq_tools.results import ProgramLayout, pass_lines, program_layout, read_cell_kinds, read_run_file
@@ -52,7 +53,7 @@ def test_real_run_gives_three_pictures_of_fixed_size(real_run, tmp_path):
     done = run_plot("-o", tmp_path / "pictures", cwd=real_run)
     assert done.returncode == 0, done.stderr
     for name in ("field", "stress", "convergence"):
-        assert png_size(tmp_path / "pictures" / f"{name}.png") == tp.PIXELS[name], name
+        assert png_size(tmp_path / "pictures" / f"{name}.png") == PIXELS[name], name
 
 
 def test_real_run_pictures_agree_with_the_run(real_run):
@@ -487,7 +488,7 @@ def test_efield_png_draws_the_programs_field_magnitude_and_marks_the_breakout(re
 
     done = run_plot(tmp_path / "breakout", "-o", tmp_path / "pictures")
     assert done.returncode == 0, done.stderr
-    assert png_size(tmp_path / "pictures" / "efield.png") == tp.PIXELS["efield"]
+    assert png_size(tmp_path / "pictures" / "efield.png") == PIXELS["efield"]
     run = read_run_file(str(tmp_path / "breakout" / "output.txt"))
     fig = tp.draw("efield", run, str(tmp_path / "breakout"), True, summary)
     magnitude = np.loadtxt(tmp_path / "breakout" / "efield.xls")
