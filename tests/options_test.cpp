@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -94,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SummaryWithoutAFile", {"--summary"}, 2, {}, {"'--summary' needs a file name\n", kUsage[0]}},
         OptionCase{"SummaryWithAnEmptyName", {"--summary="}, 2, {}, {"'--summary' needs a file name\n"}},
         OptionCase{"SummaryBesideAnUnknownOption", {"--summary=s.json", "--bogus"}, 2, {}, {"'--bogus'"}},
+        OptionCase{"SummaryNamedAsAnOption", {"--summary", "--converged"}, 2, {},
+                   {"option '--summary' needs a file name, not the option '--converged'\n"}},
+        OptionCase{"SpiceNamedAsAnOption", {"--modes", "--spice", "--segments", "5"}, 2, {},
+                   {"option '--spice' needs a file name, not the option '--segments'\n"}},
         OptionCase{"AnswersWithoutAFile", {"--answers"}, 2, {}, {"'--answers' needs a file name\n", kUsage[0]}},
         OptionCase{"AnswersWithAnEmptyName", {"--answers="}, 2, {}, {"'--answers' needs a file name\n"}},
         OptionCase{"AnswersBesideASummary", {"--answers", "a.json", "--summary=s.json"}, 2, {},
@@ -369,6 +374,49 @@ TEST(ProgramOption, EveryOptionOfTheHelpIsInTheUsageAndTheReadme) {
             return row.find("`" + option + "`") != std::string::npos || row.find("`" + option + " ") != std::string::npos;
         });
         EXPECT_TRUE(inReadme) << option << " has no row in the README's table of options";
+    }
+}
+
+// A file named for the run's figures that is the answers or one of the run's own files is refused before
+// anything is written: a summary over input.txt would lose the answers, one over output.txt the run's record.
+TEST(ProgramOption, NeverWritesOverTheAnswersOrTheRunsOwnFiles) {
+    const std::string record = "an earlier run's record\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {{"--kit", "input.txt"}, "input.txt"},
+        {{"--answers=./input.txt"}, "input.txt"},
+        {{"--converged", "--summary", "output.txt"}, "output.txt"},
+        {{"--summary", "../run/diag.xls"}, "diag.xls"},
+        {{"--modes", "--summary", "modes.txt.tmp"}, "modes.txt.tmp"},
+        {{"--modes", "--spice", "efield.xls"}, "efield.xls"},
+        {{"--converged", "--summary", "answers-link"}, "input.txt"},  // a hard link to the answers
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        ScratchFolder folder;
+        const fs::path run = folder.path / "run";
+        fs::create_directory(run);
+        const auto write = [&run](const std::string& name, const std::string& text) {
+            std::ofstream(run / name, std::ios::binary) << text;
+        };
+        write("input.txt", WorkedAnswers());
+        write("output.txt", record);
+        fs::create_hard_link(run / "input.txt", run / "answers-link");
+        RunOptions options;
+        options.arguments = c.arguments;
+        options.timeoutSeconds = 5;
+        const ProgramRun done = RunProgram(run, options);
+        ASSERT_FALSE(done.timedOut);
+        EXPECT_EQ(done.status, 2);
+        EXPECT_TRUE(Has(done.err, "names " + c.named + ", a file the run reads or writes itself: name another file\n"))
+            << done.err;
+        EXPECT_EQ(ReadFile(run / "input.txt"), WorkedAnswers());
+        EXPECT_EQ(ReadFile(run / "output.txt"), record);
+        std::vector<std::string> names = FolderNames(run);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"answers-link", "input.txt", "output.txt"}));
     }
 }
 

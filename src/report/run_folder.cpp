@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/run_stopped.h"
+#include "report/grid_dumps.h"
 #include "report/temporary_files.h"
 
 namespace {
@@ -154,6 +157,35 @@ int ReplaceNamedFile(const std::string& path, const WriteFile& write) {
 void ReplaceNamedFileOrStop(const std::string& path, const std::string& text, const char* what) {
     const int error = ReplaceNamedFile(path, [&text](FileOut& out) { out.Write(text.data(), text.size()); });
     if (error != 0) throw RunStopped(std::string("cannot write ") + what + " " + path + ": " + std::strerror(error));
+}
+
+namespace {
+
+// Whether two paths name one file: the same place once links and dots are resolved, or, both existing, one inode
+// (a hard link).
+bool SameFile(const std::string& a, const std::string& b) {
+    // Absolute first: of a path none of whose parts exists, weakly_canonical keeps it relative.
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    if (error) return false;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    if (error) return false;
+    if (first == second) return true;
+    struct stat one {};
+    struct stat other {};
+    return stat(a.c_str(), &one) == 0 && stat(b.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
+}  // namespace
+
+std::string RunFileNamed(const std::string& path) {
+    std::vector<std::string> names = {"input.txt", kModesFile, kFieldMagnitudeFile};
+    for (const FileName& file : kFiles) names.push_back(file.name);
+    for (std::size_t i = 0, count = names.size(); i < count; ++i) names.push_back(names[i] + ".tmp");
+    for (const std::string& name : names)
+        if (SameFile(path, name)) return name;
+    return "";
 }
 
 FolderLock::FolderLock() {

@@ -70,6 +70,11 @@ private:
     PassFiles tables_;
 };
 
+// The file of the working folder that `path` names among those a run reads or writes itself (input.txt, a result
+// file, modes.txt, efield.xls, or the temporary of one), or empty. A file named for a summary, the kit's or the
+// answers' figures or a netlist must be none of them: written there, it would replace the answers or a result.
+std::string RunFileNamed(const std::string& path);
+
 // A file of the user's naming (the run summary, the answers file), replaced whole like the result files: 0, or the
 // error.
 int ReplaceNamedFile(const std::string& path, const WriteFile& write);

@@ -1,15 +1,16 @@
 #include "run/options.h"
 
-#include "report/refusal_file.h"
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/pass_state.h"
 #include "report/refusal_file.h"
+#include "report/run_folder.h"
 
 #ifndef TCFREQ_VERSION
 #error "TCFREQ_VERSION is set from the project's version by the build"
@@ -49,6 +50,15 @@ OptionValue ValueOf(std::string_view name, int argc, const char* const* argv, in
     }
     value.missing = value.missing || (value.matched && value.text.empty());
     return value;
+}
+
+// A file's name that is another option ("--summary --converged"): the option was meant, and the file forgotten.
+bool LooksLikeAnOption(const OptionValue& value) { return value.text.starts_with("--"); }
+
+// The refusal of a file option whose value is another option; empty when the value may be a file's name.
+std::string FileNameFault(const char* name, const OptionValue& value) {
+    if (!LooksLikeAnOption(value)) return "";
+    return std::string("option '") + name + "' needs a file name, not the option '" + value.text + "'";
 }
 
 // A number above 0 that the whole text gives; NAN if it does not.
@@ -320,11 +330,13 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
             if (circuit->number == &CircuitRequest::gapOhms) line.given |= kGap;
         } else if (value = ValueOf("--spice", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--spice' needs a file name");
+            if (const std::string fault = FileNameFault("--spice", value); !fault.empty()) return Refused(fault);
             line.circuit.spice = value.text;
             if (line.circuitName.empty()) line.circuitName = "--spice";
             line.given |= kCircuit;
         } else if (value = ValueOf("--kit", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--kit' needs a file name");
+            if (const std::string fault = FileNameFault("--kit", value); !fault.empty()) return Refused(fault);
             line.kit = value.text;
             line.given |= kKit;
         } else if (argument == "--breakout") {
@@ -348,10 +360,12 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
             line.wait = false;
         } else if (value = ValueOf("--summary", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--summary' needs a file name");
+            if (const std::string fault = FileNameFault("--summary", value); !fault.empty()) return Refused(fault);
             line.summary = value.text;
             line.given |= kSummary;
         } else if (value = ValueOf("--answers", argc, argv, i); value.matched) {
             if (value.missing) return Refused("option '--answers' needs a file name");
+            if (const std::string fault = FileNameFault("--answers", value); !fault.empty()) return Refused(fault);
             line.answers = value.text;
             line.given |= kAnswers;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -364,6 +378,14 @@ ProgramOptions ParseArguments(int argc, const char* const* argv) {
     }
     line.given |= GivenByValue(line);
     if (const std::string fault = CombinationFault(line); !fault.empty()) return Refused(fault);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--summary", &line.summary}, {"--kit", &line.kit}, {"--answers", &line.answers},
+        {"--spice", &line.circuit.spice}};
+    for (const auto& [name, file] : files)
+        if (!file->empty())
+            if (const std::string own = RunFileNamed(*file); !own.empty())
+                return Refused(std::string("option '") + name + "' names " + own +
+                               ", a file the run reads or writes itself: name another file");
     ProgramOptions options;
     options.run = Describe(line);
     if (line.help) options.action = OptionAction::Help;
@@ -377,7 +399,8 @@ std::string ToolFileNamed(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         for (const char* name : {"--kit", "--answers"})
             if (const OptionValue value = ValueOf(name, argc, argv, i); value.matched && !value.missing)
-                return value.text;
+                // Never into the answers or a result file, nor into a file named as an option.
+                return LooksLikeAnOption(value) || !RunFileNamed(value.text).empty() ? "" : value.text;
     return "";
 }
 
