@@ -23,12 +23,20 @@ class Crew final : public TaskCrew {
 public:
     Crew(const TaskGraph& graph, const std::function<void(std::int64_t, TaskCrew&)>& body)
         : graph_(graph), body_(body), waits_(graph.waits), left_(static_cast<std::int64_t>(graph.waits.size())) {
+        ready_.reserve(graph.waits.size());  // never grown while the threads run: Work throws nothing of its own
         for (std::int64_t t = left_ - 1; t >= 0; --t)
             if (waits_[static_cast<std::size_t>(t)] == 0) ready_.push_back(t);
     }
 
     std::int64_t Tasks() const { return static_cast<std::int64_t>(graph_.waits.size()); }
     std::exception_ptr Failure() const { return failure_; }
+
+    // Stops the handing out, as a failing task does.
+    void Stop(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::move(failure);
+        changed_.notify_all();
+    }
 
     void ForEach(std::int64_t count, const std::function<void(std::int64_t)>& part) override {
         if (count <= 0) return;
@@ -114,9 +122,16 @@ void RunTasks(const TaskGraph& graph, unsigned threads, const ThreadStarter& sta
     Crew crew(graph, body);
     std::vector<std::thread> helpers;
     const auto wanted = static_cast<std::int64_t>(std::max(1u, threads)) - 1;
+    helpers.reserve(static_cast<std::size_t>(wanted));  // a thread started is always kept, to be joined
     for (std::int64_t h = 0; h < wanted; ++h) {
         std::thread thread;
-        if (!start(thread, [&crew] { crew.Work(); })) break;  // the system granted no more: the others do the work
+        try {
+            if (!start(thread, [&crew] { crew.Work(); })) break;  // the system granted no more: the others do the work
+        } catch (...) {
+            // No memory for a thread's own state: the run stops, once the threads already working have stopped.
+            crew.Stop(std::current_exception());
+            break;
+        }
         helpers.push_back(std::move(thread));
     }
     crew.Work();
