@@ -160,6 +160,25 @@ TEST(ModesMemory, EveryLargeAllocationFailingEndsTheRunWithItsMessage) {
     EXPECT_GT(failed, 20) << "the factor's allocations are the program's";
 }
 
+// The dense eigenproblem's library (OpenBLAS beneath LAPACK) takes a working buffer of 128 MiB on its first call,
+// and tries again for ever when the system refuses it (as under an address-space limit): the run ends with the
+// memory's message instead of hanging.
+TEST(ModesMemory, NoMemoryForLapacksBufferEndsTheRunWithItsMessage) {
+    if (kSanitizedBuild) GTEST_SKIP() << "needs the program's own allocator";
+    ScratchFolder folder;
+    folder.Write("input.txt", WorkedAnswers({{1, "100"}}));
+    RunOptions options;
+    options.timeoutSeconds = 30;
+    options.arguments = {"--modes"};
+    options.environment = {std::string("LD_PRELOAD=") + TCFREQ_FAILING_ALLOCATION, "TCFREQ_REFUSE_MEMORY=100000000"};
+    const ProgramRun run = RunProgram(folder.path, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, kOutOfMemory)) << run.err;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path().filename();
+}
+
 // ---- the budget against the memory a run takes
 
 // The budget against what the run's largest parts take, counted in this process rather than measured: the grids

@@ -24,7 +24,8 @@ TaskGraph Fan() {
 
 // Memory running out in a task, in one of its parts (on whichever thread helps), or while a thread is started
 // (std::thread's own state) reaches the caller as std::bad_alloc, after every thread has stopped: each task begun
-// has ended, the task waiting for a failed one never begins, and nothing hangs or ends the process.
+// has ended, the task waiting for a failed one never begins, and nothing hangs or ends the process. (A thread
+// started before the failing start may have done every task.)
 TEST(TaskCrew, MemoryRunningOutAnywhereReachesTheCallerOnceEveryThreadHasStopped) {
     struct Case {
         const char* where;
@@ -56,7 +57,9 @@ TEST(TaskCrew, MemoryRunningOutAnywhereReachesTheCallerOnceEveryThreadHasStopped
                               }),
                      std::bad_alloc);
         EXPECT_EQ(begun.load(), ended.load());
-        EXPECT_FALSE(lastBegun.load());
+        if (c.failingStart < 0) {
+            EXPECT_FALSE(lastBegun.load());
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <numbers>
 #include <string>
 
@@ -29,6 +31,19 @@ std::size_t At(int row, int column, int K) {
     return static_cast<std::size_t>(column) * static_cast<std::size_t>(K) + static_cast<std::size_t>(row);
 }
 
+// OpenBLAS, beneath LAPACK, takes a working buffer of 128 MiB from the allocator on a thread's first call and keeps
+// it; when the system refuses it, it asks again for ever, and the run hangs. So before a thread's first call the
+// memory is asked for here (twice the buffer, for its bookkeeping and whatever else is asked meanwhile), and a
+// system without it stops the run with the memory's message.
+thread_local bool lapackBufferHeld = false;
+
+void MakeSureLapackGetsItsBuffer() {
+    if (lapackBufferHeld) return;
+    void* room = std::malloc(std::size_t{256} << 20);
+    if (room == nullptr) throw std::bad_alloc();
+    std::free(room);
+}
+
 }  // namespace
 
 std::vector<double> WindingInductanceMatrix(const CoilAnswers& answers, int segments) {
@@ -49,7 +64,9 @@ CoilModes SolveCoilModes(const std::vector<double>& C, const std::vector<double>
         if (b + 1 < K) X[At(b + 1, b, K)] = -1;
     }
     int info = 0;
+    MakeSureLapackGetsItsBuffer();
     dposv_("L", &K, &K, Mf.data(), &K, X.data(), &K, &info);
+    lapackBufferHeld = true;
     if (info != 0) throw RunStopped("the winding's inductance matrix is not positive definite");
     // Gamma = D^T X, row a of D^T being D's column a; made exactly symmetric.
     std::vector<double> G(X.size(), 0.0);
