@@ -66,10 +66,6 @@ void FactorInPanels(double* X, std::int64_t nr, std::int64_t nc, double* U, Task
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Where each of a child's rows below its own columns sits among its parent's rows: both lists increase, and the
 // child's are among the parent's.
 void PlaceRows(const std::int64_t* childRows, std::int64_t count, const std::int64_t* parentRows,
