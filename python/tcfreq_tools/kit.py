@@ -177,7 +177,10 @@ def breakout_voltage(designer, args):
     static = designer if not designer.modes else Designer(designer.tcfreq, designer.answers, designer.grid,
                                                           os.path.dirname(designer.folder), designer.say,
                                                           lumped=True, on_terminal=designer.on_terminal)
+    # One count of solves for the command, and the grid's scatter said once, of the figure designed with.
+    static.solves, static.banded = designer.solves, True
     terminals, _ = breakout_figures(static)
+    designer.solves = static.solves
     onsets = [t["onset_top_kV"] for t in terminals if isinstance(t.get("onset_top_kV"), (int, float))]
     return min(onsets) if onsets else None
 

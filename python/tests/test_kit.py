@@ -115,6 +115,8 @@ def test_primary_tunes_its_taps_to_the_solves_frequency(real_tcfreq, worked, tmp
     assert top["breakout_kV"] == pytest.approx(breakout["breakout"][0]["onset_top_kV"], rel=1e-12)
     assert top["streamers_first"] == (top["top_kV"] > top["breakout_kV"])
     assert ("streamers will form before the top reaches it" in done.stdout) == top["streamers_first"]
+    # Its solve is the command's second, and the grid's scatter is said once, of the figure designed with.
+    assert " [2] breakout: " in done.stdout and done.stdout.count("the grid's scatter") == 1
     if not lumped:
         # Tuned to the first mode, the top voltage takes the mode's energy capacitance (V^T C V with the top at
         # 1 V), not the C_eff that tunes L to its frequency.

@@ -27,7 +27,7 @@ inline constexpr double kConvergedStressBytesPerInnerCell = 8;
 // free cell each). The Cholesky factor grows a little faster than the cells: the worked example's holds 57, 61, 65
 // and 69 values a free cell at grid sizes 700, 1000, 1400 and 2000, and factoring it adds the fronts' updates.
 // Counted as 4.5 log2(cells) 8-byte values a cell, which keeps the whole figure 20 to 30 % above the peaks
-// measured at grid sizes 1000 and 2000 (docs/performance.md).
+// measured at grid sizes 1000, 2000 and 4789 (docs/performance.md).
 inline constexpr double kModesBytesPerCell = 8 + 8 + 56 + 48 + 8 + 4 + 8 * 8;
 inline constexpr double kModesFactorEntriesPerCellAndLog = 4.5;
 // And for K segments: each excitation's potential on the coil's cells and its solved potential beside them
