@@ -33,13 +33,13 @@ std::size_t At(int row, int column, int K) {
 
 // OpenBLAS, beneath LAPACK, takes a working buffer of 128 MiB from the allocator on a thread's first call and keeps
 // it; when the system refuses it, it asks again for ever, and the run hangs. So before a thread's first call the
-// memory is asked for here (twice the buffer, for its bookkeeping and whatever else is asked meanwhile), and a
-// system without it stops the run with the memory's message.
+// memory is asked for here (the buffer and a little more, for its bookkeeping), and a system without it stops the
+// run with the memory's message.
 thread_local bool lapackBufferHeld = false;
 
 void MakeSureLapackGetsItsBuffer() {
     if (lapackBufferHeld) return;
-    void* room = std::malloc(std::size_t{256} << 20);
+    void* room = std::malloc(std::size_t{129} << 20);
     if (room == nullptr) throw std::bad_alloc();
     std::free(room);
 }
