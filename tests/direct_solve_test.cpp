@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -141,6 +143,25 @@ TEST(DirectSolve, TheSameBitsWhateverTheThreads) {
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(double)), 0) << threads;
     }
     EXPECT_GT(granted, 0);
+}
+
+// Eigen cuts its products into blocks by the caches it finds, and the blocks order the sums: on a machine with
+// other caches the factor must still give the same bits.
+TEST(DirectSolve, TheSameBitsWhateverTheMachinesCaches) {
+    const PaintedExample painted = PaintExample(WorkedAnswers({{1, "300"}}));
+    const CoilCells& c = painted.cells;
+    const Excitations e = MakeExcitations(painted.charged, c, 12);
+    const auto C = [&] {
+        const FactoredRoom room(painted.grid, c.Wall, c.Ceil, 4, StartSystemThread);
+        return CapacitanceMatrix(room, painted.grid, c, e);
+    };
+    const std::vector<double> here = C();
+    for (const auto& [l1, l2, l3] : {std::tuple{16384L, 131072L, 2097152L}, std::tuple{65536L, 4194304L, 33554432L}}) {
+        Eigen::setCpuCacheSizes(l1, l2, l3);  // another machine's caches
+        const std::vector<double> there = C();
+        ASSERT_EQ(there.size(), here.size());
+        EXPECT_EQ(std::memcmp(there.data(), here.data(), here.size() * sizeof(double)), 0) << l1 << ' ' << l2;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/run_stopped.h"
+#include "solver/dense_blocking.h"
 #include "solver/task_crew.h"
 #include "solver/zeroed_doubles.h"
 
@@ -83,6 +84,7 @@ void PlaceRows(const std::int64_t* childRows, std::int64_t count, const std::int
 
 TreeFactor::TreeFactor(SupernodalShape shape, const LowerColumn& A, unsigned threads, const ThreadStarter& start)
     : shape_(std::move(shape)), threads_(threads), start_(start) {
+    PinDenseBlocking();
     const auto nsuper = static_cast<std::int64_t>(shape_.first.size()) - 1;
     const auto& first = shape_.first;
     const auto& rowStart = shape_.rowStart;
