@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "converged_timing.h"
 #include "worked_example.h"
 #include "core/threads.h"
 #include "grid/converged_field.h"
@@ -112,18 +113,7 @@ void ModesAgainstConverged(benchmark::State& state) {
     double converged = 0;
     double modes = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        {
-            ConvergedField field(room.grid);
-            ConvergedSettings settings;
-            settings.threads = UsableCores();
-            ChargeSettling settling;
-            ConvergedSolve(room.grid, room.cells.Wall, room.cells.Ceil, field, settings,
-                           [&](const ConvergedProgress&, const ConvergedField& now) {
-                               return settling.Settled(CoilCharge(now, room.charged, room.cells));
-                           });
-            benchmark::DoNotOptimize(field.a(1, 1));
-        }
+        converged += ConvergedSolveSeconds(room);
         const auto between = Clock::now();
         {
             const FactoredRoom factored(room.grid, room.cells.Wall, room.cells.Ceil, UsableCores());
@@ -135,7 +125,6 @@ void ModesAgainstConverged(benchmark::State& state) {
             benchmark::DoNotOptimize(SolveCoilModes(C, WindingInductanceMatrix(answers, K), K, SecIndHenries(answers)));
         }
         const auto end = Clock::now();
-        converged += std::chrono::duration<double>(between - start).count();
         modes += std::chrono::duration<double>(end - between).count();
         state.SetIterationTime(std::chrono::duration<double>(end - between).count());
     }
